@@ -1,0 +1,10 @@
+#pragma once
+// The whole call behind the export. Never throws: every outcome is a result of 0
+// or 1 and a text in Retorno.
+#include <cstdint>
+
+namespace boundary {
+
+std::int32_t SendSMS(const char16_t* numero, const char16_t* mensagem, char16_t** retorno) noexcept;
+
+}  // namespace boundary

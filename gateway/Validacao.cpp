@@ -1,0 +1,30 @@
+// The two checks on the host's input, run before anything is read or sent.
+#include "gateway/Text.h"
+#include "gateway/regSMS.h"
+
+namespace gateway {
+
+bool regSMS::ValidaTelefone(std::u16string_view numero, std::u16string& retorno) {
+  retorno.clear();
+  // Only the length counts: the gateway itself judges the digits (reply -2 / -4).
+  if (numero.size() == kTamanhoTelefone) {
+    Telefone = numero;
+    return true;
+  }
+  retorno = u"Número do celular inválido.";
+  return false;
+}
+
+bool regSMS::ValidaMensagem(std::u16string_view mensagem, std::u16string& retorno) {
+  retorno.clear();
+  const std::u16string_view texto = Trim(mensagem);
+  if (texto.size() > kMaxMensagem) {
+    retorno = u"Mensagem extensa. Máximo de 160 caracteres.";
+    return false;
+  }
+  // The gateway reads "+" in the query as a space.
+  Mensagem = ReplaceAll(texto, u" ", u"+");
+  return true;
+}
+
+}  // namespace gateway

@@ -1,0 +1,30 @@
+#pragma once
+// One send request, from the moment SendSMS receives the host's arguments until it
+// returns. Each operation reports through an outcome slot: it overwrites the slot,
+// and the last value written is what the host receives.
+#include <string>
+#include <string_view>
+
+namespace gateway {
+
+struct regSMS {
+  std::u16string Telefone;  // destination number exactly as the host gave it
+  std::u16string Mensagem;  // trimmed text with every space turned into "+"
+  std::u16string Login;     // [LOGIN] LOGIN
+  std::u16string Senha;     // [LOGIN] SENHA
+  std::u16string From;      // [LOGIN] FROM
+  bool ComErro = false;     // true when the send failed
+
+  bool ValidaTelefone(std::u16string_view numero, std::u16string& retorno);
+  bool ValidaMensagem(std::u16string_view mensagem, std::u16string& retorno);
+  // Reads the configuration, sends the request and interprets the reply.
+  void Mivora(std::u16string& retorno);
+  // Turns a refusal reply of the gateway into its message.
+  void TraduzErro(std::u16string_view resposta, std::u16string& retorno) const;
+};
+
+// The longest message the gateway takes, in UTF-16 code units, after trimming.
+inline constexpr std::size_t kMaxMensagem = 160;
+inline constexpr std::size_t kTamanhoTelefone = 10;
+
+}  // namespace gateway

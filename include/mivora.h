@@ -1,0 +1,103 @@
+/* Mivora.dll: send one SMS through the web SMS gateway.
+ *
+ *   int32_t SendSMS(number, message, &retorno);   1 sent, 0 not sent
+ *
+ * Texts cross the boundary as counted, reference-counted UTF-16 strings: a
+ * pointer to the first code unit, preceded by a 12-byte header. A null pointer is
+ * the empty text. The helpers below make such strings for a C or C++ host.
+ *
+ * retorno: pass a variable holding NULL (or a text the library returned earlier,
+ * which the library then releases). On return it holds the outcome text, owned by
+ * the library: read it, copy it, do not free it, and copy it before unloading the
+ * library.
+ */
+#ifndef MIVORA_H
+#define MIVORA_H
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#define MIVORA_CALL __stdcall
+#else
+#define MIVORA_CALL
+#endif
+
+typedef char16_t mivora_char;
+
+/* The 12 bytes in front of the first code unit. */
+typedef struct mivora_header {
+  uint16_t code_page;    /* 1200 for UTF-16 */
+  uint16_t element_size; /* 2 for UTF-16; 1 for 8-bit text in code_page */
+  int32_t ref_count;     /* -1 constant; 1 or more holders */
+  int32_t length;        /* elements, without the terminator */
+} mivora_header;
+
+/* The export, for hosts that link the import library or declare it themselves. */
+typedef int32_t(MIVORA_CALL* mivora_send_fn)(const mivora_char* number, const mivora_char* message,
+                                              mivora_char** retorno);
+#ifndef MIVORA_NO_PROTOTYPE
+int32_t MIVORA_CALL SendSMS(const mivora_char* number, const mivora_char* message, mivora_char** retorno);
+#endif
+
+static inline mivora_header* mivora_header_of(const void* text) {
+  return (mivora_header*)((char*)(uintptr_t)text - sizeof(mivora_header));
+}
+
+/* Makes a host string of `length` elements (size 1 or 2) in the host's own heap.
+ * ref_count 1 for a normal text, -1 for a constant. Release with mivora_free_text. */
+static inline void* mivora_make_raw(const void* elements, int32_t length, uint16_t element_size,
+                                    uint16_t code_page, int32_t ref_count) {
+  size_t bytes = sizeof(mivora_header) + ((size_t)length + 1) * element_size;
+  char* block = (char*)malloc(bytes);
+  mivora_header* header = (mivora_header*)block;
+  if (block == NULL) return NULL;
+  header->code_page = code_page;
+  header->element_size = element_size;
+  header->ref_count = ref_count;
+  header->length = length;
+  if (length > 0) memcpy(block + sizeof(mivora_header), elements, (size_t)length * element_size);
+  memset(block + sizeof(mivora_header) + (size_t)length * element_size, 0, element_size);
+  return block + sizeof(mivora_header);
+}
+
+/* A UTF-16 text from `length` code units. */
+static inline mivora_char* mivora_make_text(const mivora_char* units, int32_t length) {
+  return (mivora_char*)mivora_make_raw(units, length, 2, 1200, 1);
+}
+
+/* A UTF-16 text from a zero-terminated string of code units. */
+static inline mivora_char* mivora_make_textz(const mivora_char* units) {
+  int32_t length = 0;
+  while (units[length] != 0) ++length;
+  return mivora_make_text(units, length);
+}
+
+/* An 8-bit text in a Windows code page (65001 UTF-8, 1252, 28591, 20127, 0 ANSI). */
+static inline mivora_char* mivora_make_text8(const char* bytes, int32_t length, uint16_t code_page) {
+  return (mivora_char*)mivora_make_raw(bytes, length, 1, code_page, 1);
+}
+
+/* Frees a text made by the helpers above (never one returned by the library). */
+static inline void mivora_free_text(void* text) {
+  if (text != NULL) free(mivora_header_of(text));
+}
+
+/* Length in elements of any host string; 0 for NULL. */
+static inline int32_t mivora_text_length(const void* text) {
+  return text == NULL ? 0 : mivora_header_of(text)->length;
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MIVORA_H */

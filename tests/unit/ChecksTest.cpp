@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "gateway/regSMS.h"
+
+using namespace gateway;
+
+TEST(ValidaTelefone, OnlyTheLengthCounts) {
+  const struct {
+    std::u16string number;
+    bool ok;
+  } cases[] = {{u"1198765432", true}, {u" 119876543", true}, {u"abcdefghij", true},
+               {u"119876543", false}, {u"11987654321", false}, {u"", false}};
+  for (const auto& c : cases) {
+    regSMS registro;
+    std::u16string retorno = u"old";
+    EXPECT_EQ(registro.ValidaTelefone(c.number, retorno), c.ok);
+    EXPECT_EQ(retorno, c.ok ? u"" : u"Número do celular inválido.");
+    EXPECT_EQ(registro.Telefone, c.ok ? c.number : u"");
+  }
+}
+
+TEST(ValidaMensagem, TrimsLimitsAndTurnsSpacesIntoPlus) {
+  const std::u16string longest(160, u'a');
+  const struct {
+    std::u16string message;
+    bool ok;
+    std::u16string stored;
+  } cases[] = {
+      {u"  a  b\tc \r\n", true, u"a++b\tc"},
+      {longest, true, longest},
+      {longest + u"a", false, u""},
+      {std::u16string(20, u' ') + longest + std::u16string(20, u' '), true, longest},
+      {u" \t ", true, u""},
+  };
+  for (const auto& c : cases) {
+    regSMS registro;
+    std::u16string retorno = u"old";
+    EXPECT_EQ(registro.ValidaMensagem(c.message, retorno), c.ok);
+    EXPECT_EQ(retorno, c.ok ? u"" : u"Mensagem extensa. Máximo de 160 caracteres.");
+    EXPECT_EQ(registro.Mensagem, c.stored);
+  }
+}
+
+TEST(TraduzErro, KnownCodesAndEverythingElse) {
+  const struct {
+    std::u16string reply;
+    std::u16string text;
+  } cases[] = {
+      {u"-2", u"Formato de número móvel de destinatário inválido."},
+      {u"-3", u"Texto da mensagem está vazio."},
+      {u"-4", u"Número móvel inválido ou não suportado pelo sistema."},
+      {u"-5", u"Sistema indisponível tente novamente mais tarde."},
+      {u"-7", u"Crédito insuficiente para realizar o envio."},
+      {u"-8", u"Usuário ou senha inválidos."},
+      {u"-9", u"Data ou hora de agendamento inválidos."},
+      {u"-1", u"Erro inesperado"},
+      {u"-6", u"Erro inesperado"},
+      {u"0", u"Erro inesperado"},
+      {u"", u"Erro inesperado"},
+      {u"-2\r\n", u"Erro inesperado"},
+      {u" -8", u"Erro inesperado"},
+      {u"ok", u"Erro inesperado"},
+  };
+  const regSMS registro;
+  for (const auto& c : cases) {
+    std::u16string retorno = u"old";
+    registro.TraduzErro(c.reply, retorno);
+    EXPECT_EQ(retorno, c.text);
+  }
+}

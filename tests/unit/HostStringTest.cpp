@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "boundary/HostString.h"
+#include "boundary/OutcomeTexts.h"
+#include "boundary/SendSMS.h"
+#include "mivora.h"
+
+using namespace boundary;
+
+TEST(HeldInput, HoldsOneReferenceForItsLifetimeAndLeavesConstants) {
+  mivora_char* text = mivora_make_textz(u"abc");
+  mivora_char* constant = static_cast<mivora_char*>(mivora_make_raw(u"k", 1, 2, 1200, -1));
+  {
+    HeldInput held(text);
+    HeldInput heldConstant(constant);
+    EXPECT_EQ(mivora_header_of(text)->ref_count, 2);
+    EXPECT_EQ(mivora_header_of(constant)->ref_count, -1);
+    EXPECT_EQ(held.Text(), u"abc");
+  }
+  EXPECT_EQ(mivora_header_of(text)->ref_count, 1);
+  EXPECT_EQ(HeldInput(nullptr).Text(), u"");
+  mivora_free_text(text);
+  mivora_free_text(constant);
+}
+
+TEST(HeldInput, EightBitTextsAreConvertedByCodePage) {
+  const struct {
+    const char* bytes;
+    std::uint16_t codePage;
+    std::u16string text;
+  } cases[] = {
+      {"a\x80\xe9", 1252, u"a\u20ac\u00e9"},
+      {"a\x80\xe9", 0, u"a\u20ac\u00e9"},
+      {"a\x80\xe9", 28591, u"a\u0080\u00e9"},
+      {"a\xc3\xa9", 65001, u"a\u00e9"},
+      {"plain", 20127, u"plain"},
+  };
+  for (const auto& c : cases) {
+    mivora_char* text = mivora_make_text8(c.bytes, static_cast<std::int32_t>(std::strlen(c.bytes)), c.codePage);
+    EXPECT_EQ(HeldInput(text).Text(), c.text);
+    mivora_free_text(text);
+  }
+}
+
+TEST(AssignRetorno, ReleasesOnlyWhatTheLibraryMade) {
+  const std::size_t held = OutcomeTextsHeld();
+  char16_t* retorno = nullptr;
+  AssignRetorno(&retorno, u"first");
+  char16_t* first = retorno;
+  EXPECT_EQ(mivora_header_of(first)->ref_count, 1);
+  EXPECT_EQ(mivora_header_of(first)->code_page, 1200);
+  EXPECT_EQ(mivora_header_of(first)->length, 5);
+  EXPECT_EQ(first[5], u'\0');
+  AssignRetorno(&retorno, u"second");  // first given back and freed
+  EXPECT_EQ(OutcomeTextsHeld(), held + 1);
+
+  mivora_char* foreign = mivora_make_textz(u"host");
+  char16_t* second = retorno;
+  retorno = foreign;
+  AssignRetorno(&retorno, u"third");
+  EXPECT_EQ(mivora_header_of(foreign)->ref_count, 1);  // foreign: untouched
+  mivora_free_text(foreign);
+
+  // A text the host still holds a second reference to survives one release.
+  mivora_header_of(retorno)->ref_count = 2;
+  char16_t* third = retorno;
+  AssignRetorno(&retorno, u"fourth");
+  EXPECT_EQ(mivora_header_of(third)->ref_count, 1);
+  retorno = third;
+  AssignRetorno(&retorno, u"fifth");
+  retorno = second;
+  AssignRetorno(&retorno, u"sixth");
+  EXPECT_EQ(OutcomeTextsHeld(), held + 3);  // "fourth" and "fifth" never came back; "sixth" is out
+}
+
+TEST(SendSMS, ResultIsZeroOrOneAndRetornoNeverEmpty) {
+  char16_t* retorno = nullptr;
+  mivora_char* number = mivora_make_textz(u"123");
+  EXPECT_EQ(boundary::SendSMS(number, nullptr, &retorno), 0);
+  EXPECT_EQ(std::u16string(retorno), u"Número do celular inválido.");
+  mivora_free_text(number);
+}
