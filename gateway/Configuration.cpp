@@ -1,12 +1,45 @@
 #include "gateway/Configuration.h"
 
-namespace gateway {
+#include <optional>
 
-// Placeholder until the INI reader lands.
-bool LeConfiguracao(regSMS& registro, std::u16string& retorno) {
+#include "gateway/IniFile.h"
+#include "gateway/Text.h"
+#include "platform/FileSystem.h"
+
+namespace gateway {
+namespace {
+
+constexpr std::u16string_view kArquivo = u"Mivora.ini";
+constexpr std::u16string_view kTipoEsperado = u"TALVIREN";
+
+bool Falha(regSMS& registro, std::u16string& retorno, std::u16string_view mensagem) {
   registro.ComErro = true;
-  retorno = u"Arquivo Mivora.ini não existe.";
+  retorno = mensagem;
   return false;
+}
+
+}  // namespace
+
+bool LeConfiguracao(regSMS& registro, std::u16string& retorno) {
+  registro.ComErro = false;
+  if (!platform::FileExistsInWorkingDirectory(kArquivo)) {
+    return Falha(registro, retorno, u"Arquivo Mivora.ini não existe.");
+  }
+  // A file that exists but cannot be read has no keys: it is reported as invalid parameters.
+  const IniFile ini = IniFile::Parse(platform::ReadFileInWorkingDirectory(kArquivo).value_or(std::string()));
+  const std::optional<std::u16string> tipo = ini.Value(u"GERAL", u"TIPO");
+  const std::optional<std::u16string> login = ini.Value(u"LOGIN", u"LOGIN");
+  const std::optional<std::u16string> senha = ini.Value(u"LOGIN", u"SENHA");
+  const std::optional<std::u16string> from = ini.Value(u"LOGIN", u"FROM");
+  registro.Login = login.value_or(u"");
+  registro.Senha = senha.value_or(u"");
+  registro.From = from.value_or(u"");
+  // Only a missing section or key is an error: a value is used as it stands, whatever letters it holds.
+  if (!tipo || !login || !senha || !from) {
+    return Falha(registro, retorno, u"Erro no Mivora.ini. Parâmetros inválidos.");
+  }
+  if (Trim(*tipo) != kTipoEsperado) return Falha(registro, retorno, u"Tipo de arquivo INI inválido.");
+  return true;
 }
 
 }  // namespace gateway
