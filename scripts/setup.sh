@@ -11,6 +11,10 @@ have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine wine32:i386)
+# Sanitizers and fuzzers (clang), memcheck, and the benchmark with its libcurl comparison.
+for pkg in clang libclang-rt-14-dev valgrind libcurl4-openssl-dev libbenchmark-dev; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
 for pkg in ${MIVORA_EXTRA_PACKAGES:-}; do dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg"); done
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -7,7 +7,8 @@ scripts/setup.sh
 
 jobs=$(nproc)
 status=0
-for preset in native win32; do
+# native-asan: the native suite again under ASan/UBSan, plus bounded fuzzer runs.
+for preset in native native-asan win32; do
   echo "=== $preset: build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
