@@ -1,0 +1,38 @@
+#pragma once
+// The three clients the benchmark compares, each doing one complete GET of the
+// same URL over a new loopback connection.
+#include <string>
+
+namespace bench {
+
+// The call under test: the library's exported SendSMS with a number, a message and
+// a Mivora.ini in the working directory, exactly as a host makes it.
+class MivoraCall {
+ public:
+  MivoraCall();
+  ~MivoraCall();
+  MivoraCall(const MivoraCall&) = delete;
+  MivoraCall& operator=(const MivoraCall&) = delete;
+
+  // One SendSMS; returns its result (1 when the gateway accepted).
+  int Send();
+  std::u16string Outcome() const;
+
+ private:
+  char16_t* number_;
+  char16_t* message_;
+  char16_t* retorno_ = nullptr;  // reused: each call releases the text of the call before
+};
+
+// The same GET through libcurl, with a fresh easy handle per request.
+std::string CurlGet(const std::string& url);
+
+// The floor: connect, send the request head our library sends, receive to the end, close.
+std::string RawGet(unsigned short port, const std::string& head);
+
+// The query every client sends, the URL for libcurl, and the head for the raw client.
+std::string RequestTarget();
+std::string RequestUrl(unsigned short port);
+std::string RequestHead();
+
+}  // namespace bench
