@@ -25,7 +25,7 @@ bool LeConfiguracao(regSMS& registro, std::u16string& retorno) {
   if (!platform::FileExistsInWorkingDirectory(kArquivo)) {
     return Falha(registro, retorno, u"Arquivo Mivora.ini não existe.");
   }
-  // A file that exists but cannot be read has no keys: it is reported as invalid parameters.
+  // A file that is present but cannot be opened (held locked) has no keys, as for the Windows reader.
   const IniFile ini = IniFile::Parse(platform::ReadFileInWorkingDirectory(kArquivo).value_or(std::string()));
   const std::optional<std::u16string> tipo = ini.Value(u"GERAL", u"TIPO");
   const std::optional<std::u16string> login = ini.Value(u"LOGIN", u"LOGIN");

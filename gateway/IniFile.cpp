@@ -5,40 +5,42 @@
 namespace gateway {
 namespace {
 
-std::u16string DecodeIni(std::string_view bytes) {
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    std::u16string text;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    }
-    return text;
+// An odd last byte of UTF-16 text is dropped.
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+  std::u16string text;
+  text.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    text.push_back(static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first));
   }
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return platform::DecodeUtf8(bytes.substr(3));
+  return text;
+}
+
+std::u16string DecodeIni(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
+  if (bytes.starts_with("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
+  if (bytes.starts_with("\xEF\xBB\xBF")) return platform::DecodeUtf8(bytes.substr(3));
+  // Windows takes a file without BOM in the ANSI code page; a file saved as UTF-8
+  // without BOM is read as UTF-8 instead, so that its accented letters survive.
   if (platform::IsValidUtf8(bytes)) return platform::DecodeUtf8(bytes);
   return platform::DecodeWindows1252(bytes);
 }
 
-constexpr bool IsSpaceOrTab(char16_t unit) { return unit == u' ' || unit == u'\t'; }
+constexpr bool IsIniBlank(char16_t unit) {
+  return unit == u' ' || unit == u'\t' || unit == u'\v' || unit == u'\f' || unit == 0x1A;
+}
 
 std::u16string_view StripBlanks(std::u16string_view text) {
-  while (!text.empty() && IsSpaceOrTab(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpaceOrTab(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsIniBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsIniBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
-char16_t FoldCase(char16_t unit) {
-  if (unit >= u'a' && unit <= u'z') return static_cast<char16_t>(unit - 32);
-  if (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) return static_cast<char16_t>(unit - 32);
-  return unit;
-}
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
+// Blanks dropped first, then everything from a NUL on, as the Windows reader does.
+std::u16string_view Clean(std::u16string_view text) {
+  text = StripBlanks(text);
+  return text.substr(0, text.find(u'\0'));
 }
 
 std::u16string_view Unquote(std::u16string_view value) {
@@ -48,39 +50,51 @@ std::u16string_view Unquote(std::u16string_view value) {
   return value;
 }
 
+constexpr char16_t FoldAscii(char16_t unit) {
+  return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 IniFile IniFile::Parse(std::string_view bytes) {
   IniFile ini;
+  ini.sections_.push_back({});  // lines before the first section header
   const std::u16string text = DecodeIni(bytes);
   std::u16string_view rest = text;
-  std::u16string section;
-  bool inSection = false;
   while (!rest.empty()) {
     const std::size_t end = rest.find_first_of(u"\r\n");
-    std::u16string_view line = StripBlanks(rest.substr(0, end));
+    const std::u16string_view line = StripBlanks(rest.substr(0, end));
     rest = end == std::u16string_view::npos ? std::u16string_view() : rest.substr(end + 1);
-    if (line.empty() || line.front() == u';') continue;
-    if (line.front() == u'[') {
-      const std::size_t close = line.find(u']');
-      section = StripBlanks(line.substr(1, close == std::u16string_view::npos ? line.npos : close - 1));
-      inSection = true;
+    if (line.empty()) continue;
+    if (const std::size_t close = line.rfind(u']'); line.front() == u'[' && close != std::u16string_view::npos) {
+      ini.sections_.push_back({std::u16string(Clean(line.substr(1, close - 1))), {}});
       continue;
     }
-    if (!inSection) continue;
     const std::size_t equals = line.find(u'=');
-    const std::u16string_view key = StripBlanks(line.substr(0, equals));
-    std::u16string_view value =
-        equals == std::u16string_view::npos ? std::u16string_view() : Unquote(StripBlanks(line.substr(equals + 1)));
-    if (value.size() > kMaxIniValue) value = value.substr(0, kMaxIniValue);
-    ini.entries_.push_back({section, std::u16string(key), std::u16string(value)});
+    Key key{std::u16string(Clean(line.substr(0, equals))), std::nullopt};
+    if (equals != std::u16string_view::npos) key.value = Unquote(Clean(line.substr(equals + 1)));
+    ini.sections_.back().keys.push_back(std::move(key));
   }
   return ini;
 }
 
 std::optional<std::u16string> IniFile::Value(std::u16string_view section, std::u16string_view key) const {
-  for (const Entry& entry : entries_) {
-    if (SameName(entry.section, section) && SameName(entry.key, key)) return entry.value;
+  for (const Section& candidate : sections_) {
+    if (!SameName(candidate.name, section)) continue;
+    for (const Key& entry : candidate.keys) {
+      if (!SameName(entry.name, key)) continue;
+      if (!entry.value) return std::nullopt;
+      return entry.value->substr(0, kMaxIniValue);
+    }
+    return std::nullopt;  // a later section of the same name is not searched
   }
   return std::nullopt;
 }

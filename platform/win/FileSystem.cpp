@@ -25,11 +25,9 @@ bool FileExistsInWorkingDirectory(std::u16string_view name) {
   if (GetLastError() != ERROR_SHARING_VIOLATION) return false;
   // Locked by another process: ask the directory listing instead.
   WIN32_FIND_DATAW entry;
-  std::unique_ptr<void, FindCloser> find(FindFirstFileW(path.c_str(), &entry));
-  if (find.get() == INVALID_HANDLE_VALUE) {
-    find.release();
-    return false;
-  }
+  HANDLE raw = FindFirstFileW(path.c_str(), &entry);
+  if (raw == INVALID_HANDLE_VALUE) return false;
+  const std::unique_ptr<void, FindCloser> find(raw);
   return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -38,12 +36,15 @@ std::optional<std::string> ReadFileInWorkingDirectory(std::u16string_view name) 
   HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (raw == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::unique_ptr<void, HandleCloser> file(raw);
+  const std::unique_ptr<void, HandleCloser> file(raw);
   std::string content;
   char buffer[4096];
   DWORD n = 0;
-  while (ReadFile(raw, buffer, sizeof buffer, &n, nullptr) && n > 0) content.append(buffer, n);
-  return content;
+  for (;;) {
+    if (!ReadFile(raw, buffer, sizeof buffer, &n, nullptr)) return std::nullopt;
+    if (n == 0) return content;
+    content.append(buffer, n);
+  }
 }
 
 }  // namespace platform

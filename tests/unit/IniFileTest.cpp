@@ -1,0 +1,113 @@
+// The INI reader's rules, with the values it delivers. The same rules are compared
+// with the Windows reader itself by the Wine test ini_differential.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "gateway/IniFile.h"
+
+using gateway::IniFile;
+using namespace std::string_literals;
+
+namespace {
+
+struct Case {
+  std::u16string section;
+  std::u16string key;
+  std::optional<std::u16string> value;  // nullopt: missing
+};
+
+void ExpectValues(std::string_view bytes, std::initializer_list<Case> cases) {
+  const IniFile ini = IniFile::Parse(bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section.begin(), c.section.end()) + "/" + std::string(c.key.begin(), c.key.end()));
+    EXPECT_EQ(ini.Value(c.section, c.key), c.value);
+  }
+}
+
+}  // namespace
+
+TEST(IniFile, NamesBlanksQuotesAndComments) {
+  ExpectValues(
+      "; the account\r\n"
+      "[ geral\t]\r\n"
+      " \t tipo \t = \t TALVIREN \t \r\n"
+      "[Login] trailing text\r\n"
+      "LOGIN = \" com espa\xC3\xA7os \" \r\n"
+      "SENHA=\r\n"
+      "FROM='x\"\r\n"
+      ";FROM=comentado\r\n"
+      "\vDICA\f=\x1A" "a ;b\x1A\r\n"
+      "EQ=a=b\r\n",
+      {
+          {u"GERAL", u"TIPO", u"TALVIREN"},
+          {u"LOGIN", u"LOGIN", u" com espaços "},  // the quotes keep the blanks inside
+          {u"login", u"senha", u""},
+          {u"LOGIN", u"FROM", u"'x\""},  // quotes that do not match stay
+          {u"LOGIN", u"DICA", u"a ;b"},   // ";" starts a comment only at the start of a line
+          {u"LOGIN", u"EQ", u"a=b"},
+          {u"LOGIN", u"TIPO", std::nullopt},
+          {u"GÉRAL", u"TIPO", std::nullopt},
+      });
+}
+
+TEST(IniFile, FirstSectionAndFirstKeyOfANameWin) {
+  ExpectValues(
+      "ANTES=0\n"
+      "[LOGIN]\nLOGIN=primeiro\nlogin=segundo\nSENHA\nSENHA=tarde\n"
+      "[GERAL]\nTIPO=T\n[X\nY=1\n"
+      "[login]\nFROM=escondido\n"
+      "[A]]\nB=2\n"
+      "[N\0x]\nV=a \0b\n"s,
+      {
+          {u"", u"ANTES", u"0"},
+          {u"LOGIN", u"LOGIN", u"primeiro"},
+          {u"LOGIN", u"SENHA", std::nullopt},  // a line without "=" reads as missing and hides the next
+          {u"LOGIN", u"FROM", std::nullopt},   // only the first [LOGIN] is searched
+          {u"GERAL", u"Y", u"1"},              // "[X" is no header
+          {u"A]", u"B", u"2"},                 // the name runs to the last "]"
+          {u"N", u"V", u"a "},                 // NUL ends name and value
+      });
+}
+
+TEST(IniFile, Encodings) {
+  const std::u16string text = u"[S]\r\nA=S\u00E3o \U0001F600\r\n";
+  std::string le = "\xFF\xFE";
+  std::string be = "\xFE\xFF";
+  for (const char16_t unit : text) {
+    le += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    be += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  }
+  const std::u16string sao = u"S\u00E3o \U0001F600";
+  EXPECT_EQ(IniFile::Parse(le).Value(u"S", u"A"), sao);
+  EXPECT_EQ(IniFile::Parse(be).Value(u"S", u"A"), sao);
+  EXPECT_EQ(IniFile::Parse(le + "x").Value(u"S", u"A"), sao) << "an odd last byte is dropped";
+  EXPECT_EQ(IniFile::Parse("\xEF\xBB\xBF[S]\nA=S\xC3\xA3o \xF0\x9F\x98\x80").Value(u"S", u"A"), sao);
+  EXPECT_EQ(IniFile::Parse("[S]\nA=S\xC3\xA3o \xF0\x9F\x98\x80").Value(u"S", u"A"), sao);
+  // One byte that is not UTF-8 makes the whole file Windows-1252.
+  const IniFile ansi = IniFile::Parse("[S]\nA=S\xE3o \x80\x81\nB=\xC3\xA3\n");
+  EXPECT_EQ(ansi.Value(u"S", u"A"), u"S\u00E3o \u20AC\u0081");
+  EXPECT_EQ(ansi.Value(u"S", u"B"), u"\u00C3\u00A3");
+  EXPECT_EQ(IniFile::Parse("").Value(u"S", u"A"), std::nullopt);
+}
+
+TEST(IniFile, ValuesAreCutTo2047Units) {
+  std::string letters;
+  for (int i = 0; i < 3000; ++i) letters += static_cast<char>('a' + i % 26);
+  const std::u16string first2047(letters.begin(), letters.begin() + 2047);
+  const std::string quoted2047 = "\"" + letters.substr(0, 2047) + "\"";
+  const IniFile ini = IniFile::Parse("[S]\nA=" + letters + "\nB=\"" + letters + "\"\nC=" + quoted2047 +
+                                     "\nD=" + letters.substr(0, 2046) + "\n");
+  EXPECT_EQ(ini.Value(u"S", u"A"), first2047);
+  EXPECT_EQ(ini.Value(u"S", u"B"), first2047);
+  EXPECT_EQ(ini.Value(u"S", u"C"), first2047);
+  EXPECT_EQ(ini.Value(u"S", u"D"), first2047.substr(0, 2046));
+  // A value of 2047 surrogate pairs keeps its first 2047 units: the cut counts units.
+  std::string pairs;
+  for (int i = 0; i < 2047; ++i) pairs += "\xF0\x9F\x98\x80";
+  const std::optional<std::u16string> cut = IniFile::Parse("[S]\nA=" + pairs).Value(u"S", u"A");
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_EQ(cut->size(), 2047u);
+  EXPECT_EQ(cut->back(), static_cast<char16_t>(0xD83D));
+}
