@@ -7,7 +7,7 @@
 // Input layout (all of it optional; missing bytes read as 0):
 //   [0] number kind   [1..2] number code page (little-endian)
 //   [3] message kind  [4..5] message code page
-//   [6] Retorno kind: even starts empty, odd starts as a constant of the host
+//   [6] Retorno: even passes the text of the run before, odd a constant of the host
 //   [7] byte length of the number's elements, then those bytes, then the message's bytes
 // Kind: bits 0-1: 0 null, 1 UTF-16 (bytes taken in little-endian pairs), 2 or 3 8-bit;
 //       bit 2: constant (count -1), else counted with 1 + bits 3-5 holders.
@@ -79,8 +79,10 @@ bool IsOneOfTheOutcomes(std::u16string_view text) {
 }
 
 // Kept across runs: each call releases the text of the run before. A constant
-// Retorno leaves that text with the library until unload, as it does for any host.
+// Retorno leaves that text with the library until unload, as it does for any host;
+// the cap keeps what the fuzzer's process accumulates that way small.
 mivora_char* g_retorno = nullptr;
+int g_constantRetornosLeft = 20000;
 
 // A removed directory, held open: no Mivora.ini can ever appear in it. Each run
 // steps into it only for the call, so the fuzzer's own relative paths still work.
@@ -106,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const mivora_char kConstant[] = {u'k'};
   mivora_char* constant = nullptr;
-  if ((in.Byte(6) & 1) != 0) {
+  if ((in.Byte(6) & 1) != 0 && g_constantRetornosLeft-- > 0) {
     constant = static_cast<mivora_char*>(mivora_make_raw(kConstant, 1, 2, 1200, -1));
     g_retorno = constant;
   }
