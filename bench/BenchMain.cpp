@@ -3,6 +3,7 @@
 // call and the ratios of SendSMS to both. Not a test: run it by hand (bench/run.sh).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -54,6 +55,8 @@ BENCHMARK(BM_RawSocket)->UseRealTime();
 // ratios (the median when repetitions are asked for).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
