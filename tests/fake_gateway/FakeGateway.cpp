@@ -94,6 +94,16 @@ bool HeadComplete(const std::string& bytes) {
   return bytes.find("\r\n\r\n") != std::string::npos || bytes.find("\n\n") != std::string::npos;
 }
 
+// "200 OK" with the query of the request line as its body.
+std::string EchoReply(const std::string& request) {
+  const std::size_t line = request.find('\n');
+  const std::size_t start = request.find('?');
+  const std::size_t end = request.rfind(" HTTP/", line);
+  const std::string query =
+      start < end && end != std::string::npos ? request.substr(start + 1, end - start - 1) : std::string();
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(query.size()) + "\r\n\r\n" + query;
+}
+
 Script NoScript() {
   return Script::Http("599 No script", "the fake gateway had no script for this connection\n");
 }
@@ -257,6 +267,9 @@ struct FakeGateway::State {
           ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
           return false;
         }
+        case Step::Kind::kEcho:
+          if (!SendAll(fd, EchoReply(record), until)) return false;
+          break;
       }
     }
     return true;

@@ -59,6 +59,11 @@ Script& Script::Reset() {
   return *this;
 }
 
+Script& Script::Echo() {
+  steps_.push_back({Step::Kind::kEcho, {}});
+  return *this;
+}
+
 Script Script::Reply(std::string_view raw) { return Script().Send(raw).Close(); }
 
 Script Script::Http(std::string_view status, std::string_view body, std::string_view headers) {
@@ -79,6 +84,7 @@ std::string Script::ToText() const {
       case Step::Kind::kHang: text += "hang"; break;
       case Step::Kind::kClose: text += "close"; break;
       case Step::Kind::kReset: text += "reset"; break;
+      case Step::Kind::kEcho: text += "echo"; break;
     }
     text += '\n';
   }
@@ -115,6 +121,8 @@ Script Script::Parse(std::string_view text) {
       script.Close();
     } else if (verb == "reset") {
       script.Reset();
+    } else if (verb == "echo") {
+      script.Echo();
     } else {
       throw std::invalid_argument("unknown step: " + std::string(line));
     }

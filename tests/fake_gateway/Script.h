@@ -14,6 +14,9 @@
 //   hang               never answer: wait until the client closes
 //   close              close now (also what the end of the script does)
 //   reset              close abortively: the client sees a connection reset
+//   echo               answer "200 OK" whose body is the request line's query (the
+//                      text after "?" up to " HTTP/"), so that concurrent callers each
+//                      can tell their own reply
 // Every connection ends after at most kConnectionLifetime whatever the script says.
 #include <chrono>
 #include <string>
@@ -25,7 +28,7 @@ namespace fake_gateway {
 inline constexpr std::chrono::seconds kConnectionLifetime{60};
 
 struct Step {
-  enum class Kind { kSend, kDrip, kRepeat, kPause, kHang, kClose, kReset };
+  enum class Kind { kSend, kDrip, kRepeat, kPause, kHang, kClose, kReset, kEcho };
   Kind kind;
   std::string bytes;
   int milliseconds = 0;
@@ -41,6 +44,7 @@ class Script {
   Script& Hang();
   Script& Close();
   Script& Reset();
+  Script& Echo();
 
   // The common case: one raw reply, then close.
   static Script Reply(std::string_view raw);

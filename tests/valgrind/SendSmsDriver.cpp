@@ -1,40 +1,59 @@
 // Drives a few hundred complete SendSMS calls through libMivora.so, the way a
 // host does, so that memcheck sees every path of the call: the checks, the
-// configuration cases and the gateway exchange. Exits non-zero when an outcome
-// is not the expected one; memcheck adds its own exit code for errors and leaks.
+// configuration cases and the exchange with the in-process fake gateway, replies
+// good and bad. Exits non-zero when an outcome is not the expected one; memcheck
+// adds its own exit code for errors and leaks.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "fake_gateway/FakeGateway.h"
 #include "mivora.h"
 
 namespace {
+
+using fake_gateway::Script;
 
 struct Case {
   const char* name;
   const char* ini;  // nullptr: no Mivora.ini in the working directory
   std::u16string number;
   std::u16string message;
+  std::optional<Script> reply;  // what the gateway does, for calls that reach it
   std::int32_t result;
   std::u16string textStart;
 };
 
 constexpr const char* kGoodIni = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=conta\r\nSENHA=s3nha\r\nFROM=Loja\r\n";
+const std::string kOk = "HTTP/1.1 200 OK\r\n";
 
 const Case kCases[] = {
-    {"short number", kGoodIni, u"12345", u"oi", 0, u"Número do celular inválido."},
-    {"long message", kGoodIni, u"1198765432", std::u16string(161, u'a'), 0,
+    {"short number", kGoodIni, u"12345", u"oi", std::nullopt, 0, u"Número do celular inválido."},
+    {"long message", kGoodIni, u"1198765432", std::u16string(161, u'a'), std::nullopt, 0,
      u"Mensagem extensa. Máximo de 160 caracteres."},
-    {"no ini", nullptr, u"1198765432", u"oi", 0, u"Arquivo Mivora.ini não existe."},
-    {"missing keys", "[GERAL]\r\nTIPO=TALVIREN\r\n", u"1198765432", u"oi", 0,
+    {"no ini", nullptr, u"1198765432", u"oi", std::nullopt, 0, u"Arquivo Mivora.ini não existe."},
+    {"missing keys", "[GERAL]\r\nTIPO=TALVIREN\r\n", u"1198765432", u"oi", std::nullopt, 0,
      u"Erro no Mivora.ini. Parâmetros inválidos."},
-    {"wrong type", "[GERAL]\r\nTIPO=OUTRO\r\n[LOGIN]\r\nLOGIN=a\r\nSENHA=b\r\nFROM=c\r\n", u"1198765432", u"oi", 0,
-     u"Tipo de arquivo INI inválido."},
-    {"exchange", kGoodIni, u"1198765432", u"Olá mundo & até #já", 0, u"regSMS.Mivora: "},
+    {"wrong type", "[GERAL]\r\nTIPO=OUTRO\r\n[LOGIN]\r\nLOGIN=a\r\nSENHA=b\r\nFROM=c\r\n", u"1198765432", u"oi",
+     std::nullopt, 0, u"Tipo de arquivo INI inválido."},
+    {"accepted", kGoodIni, u"1198765432", u"Olá mundo & até #já", Script().Echo(), 1,
+     u"usuario=conta&senha=s3nha&de=Loja&para=1198765432&texto=Ola+mundo+%26+ate+%23ja"},
+    {"refused -3", kGoodIni, u"1198765432", u"", Script::Http("200 OK", "-3"), 0, u"Texto da mensagem está vazio."},
+    {"chunked utf-8", kGoodIni, u"1198765432", u"oi",
+     Script::Reply(kOk + "Transfer-Encoding: chunked\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                         "4\r\nOl\xC3\xA1\r\n0\r\n\r\n"),
+     1, u"Olá"},
+    {"status failure", kGoodIni, u"1198765432", u"oi", Script::Http("404 Not Found", "<html/>"), 0,
+     u"regSMS.Mivora: HTTP/1.1 404 Not Found"},
+    {"reset", kGoodIni, u"1198765432", u"oi", Script().Send(kOk + "Content-Length: 9\r\n\r\n123").Reset(), 0,
+     u"regSMS.Mivora: "},
+    {"over-long line", kGoodIni, u"1198765432", u"oi", Script::Reply("HTTP/1.1 200 " + std::string(20000, 'x')), 0,
+     u"regSMS.Mivora: Max line length exceeded."},
 };
 
 std::u16string TextOf(const mivora_char* text) {
@@ -54,22 +73,27 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/mivora-memcheck-XXXXXX";
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return 2;
 
-  mivora_char* retorno = nullptr;  // reused across calls: the library releases what it handed out
   int failures = 0;
-  for (int i = 0; i < calls; ++i) {
-    const Case& c = kCases[static_cast<std::size_t>(i) % std::size(kCases)];
-    WriteIni(c.ini);
-    mivora_char* number = mivora_make_text(c.number.data(), static_cast<std::int32_t>(c.number.size()));
-    mivora_char* text = mivora_make_text(c.message.data(), static_cast<std::int32_t>(c.message.size()));
-    const std::int32_t result = SendSMS(number, text, &retorno);
-    const std::u16string outcome = TextOf(retorno);
-    if (result != c.result || !outcome.starts_with(c.textStart) || mivora_header_of(number)->ref_count != 1 ||
-        mivora_header_of(text)->ref_count != 1) {
-      std::fprintf(stderr, "call %d (%s): unexpected result %d\n", i, c.name, static_cast<int>(result));
-      ++failures;
+  {
+    fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
+    mivora_char* retorno = nullptr;  // reused across calls: the library releases what it handed out
+    for (int i = 0; i < calls; ++i) {
+      const Case& c = kCases[static_cast<std::size_t>(i) % std::size(kCases)];
+      WriteIni(c.ini);
+      gateway.Clear();
+      if (c.reply) gateway.Push(*c.reply);
+      mivora_char* number = mivora_make_text(c.number.data(), static_cast<std::int32_t>(c.number.size()));
+      mivora_char* text = mivora_make_text(c.message.data(), static_cast<std::int32_t>(c.message.size()));
+      const std::int32_t result = SendSMS(number, text, &retorno);
+      const std::u16string outcome = TextOf(retorno);
+      if (result != c.result || !outcome.starts_with(c.textStart) || mivora_header_of(number)->ref_count != 1 ||
+          mivora_header_of(text)->ref_count != 1 || gateway.Requests().size() != (c.reply ? 1u : 0u)) {
+        std::fprintf(stderr, "call %d (%s): unexpected result %d\n", i, c.name, static_cast<int>(result));
+        ++failures;
+      }
+      mivora_free_text(number);
+      mivora_free_text(text);
     }
-    mivora_free_text(number);
-    mivora_free_text(text);
   }
   WriteIni(nullptr);
   std::filesystem::remove(pattern);
