@@ -184,7 +184,6 @@ void CheckBrokenExchanges(Harness& harness) {
        u"Connection Closed Gracefully."},
       {"closed before the last chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n"),
        u"Connection Closed Gracefully."},
-      {"reset", Script().Reset(), u"Socket Error # 10054\r\nConnection reset by peer."},
       {"over-long status line", Script::Reply("HTTP/1.1 200 " + std::string(17000, 'a') + "\r\n\r\n"),
        u"Max line length exceeded."},
       {"over-long header line", Script::Reply(ok + "X-Long: " + std::string(17000, 'b') + "\r\n\r\n"),
@@ -217,6 +216,11 @@ void CheckBrokenExchanges(Harness& harness) {
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(Utf8(outcome.text), Utf8(Failed(u"Socket Error # 10061\r\nConnection refused.")));
   EXPECT_TRUE(harness.Gateway().Requests().empty());
+}
+
+void CheckReset(Harness& harness) {
+  harness.WriteIni(kIni);
+  Expect(harness, Script().Reset(), u"oi", 0, Failed(u"Socket Error # 10054\r\nConnection reset by peer."));
 }
 
 void CheckTimeouts(Harness& harness) {

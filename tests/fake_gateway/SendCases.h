@@ -33,6 +33,9 @@ void CheckReplies(Harness& harness);
 // Broken exchanges that end at once: refused, closed early, reset, over-long lines,
 // caps, endless bodies and heads.
 void CheckBrokenExchanges(Harness& harness);
+// A connection reset by the gateway. Not for Wine: Wine 8 reports a reset peer to
+// the program as a graceful close, whichever way the program waits for data.
+void CheckReset(Harness& harness);
 // Waits that run out: a gateway that never answers or drips, a connect that hangs.
 // Each takes one timeout of the test build.
 void CheckTimeouts(Harness& harness);

@@ -77,6 +77,7 @@ class Send : public ::testing::Test {
 TEST_F(Send, RequestBytes) { send_cases::CheckRequests(harness); }
 TEST_F(Send, Replies) { send_cases::CheckReplies(harness); }
 TEST_F(Send, BrokenExchanges) { send_cases::CheckBrokenExchanges(harness); }
+TEST_F(Send, Reset) { send_cases::CheckReset(harness); }
 TEST_F(Send, Timeouts) { send_cases::CheckTimeouts(harness); }
 
 // The control channel the Wine tests script the gateway through, driving the same cases.
