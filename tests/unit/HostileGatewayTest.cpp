@@ -1,0 +1,13 @@
+// Broken and hostile gateways against the library natively (see hostile/HostileCases.h).
+#include <gtest/gtest.h>
+
+#include "fake_gateway/FakeGateway.h"
+#include "hostile/HostileCases.h"
+#include "hostile/NativeHarness.h"
+
+TEST(HostileGateway, EveryCaseEndsWithItsOutcomeAndTheHostCarriesOn) {
+  fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
+  hostile::NativeHarness harness(gateway);
+  hostile::CheckHostileGateways(harness, hostile::ResetSeenAs::kReset, hostile::PeakResidentBytes);
+  EXPECT_TRUE(harness.inputsGivenBack());
+}
