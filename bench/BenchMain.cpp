@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "Clients.h"
 #include "LoopbackGateway.h"
@@ -44,7 +45,13 @@ void BM_Libcurl(benchmark::State& state) {
 
 void BM_RawSocket(benchmark::State& state) {
   const std::string head = bench::RequestHead();
-  for (auto _ : state) benchmark::DoNotOptimize(bench::RawGet(kPort, head));
+  const std::size_t replySize = std::string_view(kReply).size();
+  for (auto _ : state) {
+    if (bench::RawGet(kPort, head, replySize).size() != replySize) {
+      state.SkipWithError("raw socket: short reply");
+      break;
+    }
+  }
 }
 
 BENCHMARK(BM_SendSMS)->UseRealTime();

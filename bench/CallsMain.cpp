@@ -24,9 +24,10 @@ int main(int argc, char** argv) {
   int good = 0;
   {
     const bench::WorkDir workDir;
-    const bench::LoopbackGateway gateway(MIVORA_GATEWAY_PORT,
-                                         "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n"
-                                         "Content-Length: 8\r\nConnection: close\r\n\r\n48151623");
+    const std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=ISO-8859-1\r\nContent-Length: 8\r\n"
+        "Connection: close\r\n\r\n48151623";
+    const bench::LoopbackGateway gateway(MIVORA_GATEWAY_PORT, reply);
     bench::MivoraCall call;
     const std::string url = bench::RequestUrl(MIVORA_GATEWAY_PORT);
     const std::string head = bench::RequestHead();
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
       } else if (client == "libcurl") {
         good += bench::CurlGet(url) == "48151623" ? 1 : 0;
       } else {
-        good += bench::RawGet(MIVORA_GATEWAY_PORT, head).ends_with("48151623") ? 1 : 0;
+        good += bench::RawGet(MIVORA_GATEWAY_PORT, head, reply.size()) == reply ? 1 : 0;
       }
     }
   }

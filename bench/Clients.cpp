@@ -51,7 +51,7 @@ std::string CurlGet(const std::string& url) {
   return body;
 }
 
-std::string RawGet(unsigned short port, const std::string& head) {
+std::string RawGet(unsigned short port, const std::string& head, std::size_t replySize) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -61,7 +61,10 @@ std::string RawGet(unsigned short port, const std::string& head) {
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
       send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
     char buffer[4096];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
+    // Stops once the whole reply is in, as a client that reads Content-Length does.
+    for (ssize_t n; reply.size() < replySize && (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+      reply.append(buffer, static_cast<std::size_t>(n));
+    }
   }
   close(fd);
   if (reply.empty()) throw std::runtime_error("raw GET got no reply");

@@ -27,8 +27,9 @@ class MivoraCall {
 // The same GET through libcurl, with a fresh easy handle per request.
 std::string CurlGet(const std::string& url);
 
-// The floor: connect, send the request head our library sends, receive to the end, close.
-std::string RawGet(unsigned short port, const std::string& head);
+// The floor: connect, send the request head our library sends, receive the reply of
+// replySize bytes (or to the close), close.
+std::string RawGet(unsigned short port, const std::string& head, std::size_t replySize);
 
 // The query every client sends, the URL for libcurl, and the head for the raw client.
 std::string RequestTarget();

@@ -9,10 +9,12 @@ cd "$(dirname "$0")/.."
 port=${MIVORA_BENCH_PORT:-18400}
 calls=${MIVORA_BENCH_CALLS:-500}
 cmake --preset bench -DMIVORA_GATEWAY_PORT="$port" >/dev/null
-cmake --build --preset bench --target mivora_bench mivora_bench_calls >/dev/null
+cmake --build --preset bench >/dev/null
 bin=build/bench/bin
 
-"$bin/mivora_bench" --benchmark_min_time=2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+# Interleaved repetitions: the machine's speed drifts, and all three should see the same drift.
+"$bin/mivora_bench" --benchmark_min_time=0.5 --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true "$@"
 
 echo
 echo "instructions per call (callgrind, user space, the client's own function inclusive; $calls calls)"
