@@ -21,16 +21,22 @@ char BestFitChar(char16_t unit) {
 }
 
 std::string BestFitToAscii(std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
+  // Written in place: a request head is almost all ASCII, and push_back's checks per
+  // unit cost more than the conversion itself.
+  std::string bytes(text.size(), '\0');
+  std::size_t out = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      bytes.push_back(kNoCounterpart);  // one character outside the BMP, one "?"
+    const char16_t unit = text[i];
+    if (unit < 0x80) {
+      bytes[out++] = static_cast<char>(unit);
+    } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      bytes[out++] = kNoCounterpart;  // one character outside the BMP, one "?"
       ++i;
     } else {
-      bytes.push_back(BestFitChar(text[i]));
+      bytes[out++] = BestFitChar(unit);
     }
   }
+  bytes.resize(out);
   return bytes;
 }
 
