@@ -81,10 +81,10 @@ TEST(Load, SixtyFourThreadsEachGetTheirOwnOutcomes) {
   EXPECT_EQ(boundary::OutcomeTextsHeld(), textsBefore + kThreads);
 }
 
-TEST(Load, AHundredThousandCallsReusingRetornoKeepMemoryFlat) {
+TEST(Load, ManyCallsReusingRetornoKeepMemoryFlat) {
   if (Sanitized()) GTEST_SKIP() << "the sanitizers' allocator holds freed memory; leaks are theirs to find";
-  constexpr int kCalls = 100000;
-  constexpr int kWarmUp = 10000;
+  constexpr int kCalls = MIVORA_LOAD_CALLS;
+  constexpr int kWarmUp = kCalls / 10;
   // Generous: a leak of even a few bytes per call would be a multiple of this.
   constexpr std::size_t kMaxGrowth = 4u << 20;
   fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
