@@ -94,9 +94,7 @@ bool HeadComplete(const std::string& bytes) {
   return bytes.find("\r\n\r\n") != std::string::npos || bytes.find("\n\n") != std::string::npos;
 }
 
-Script NoScript() {
-  return Script::Http("599 No script", "the fake gateway had no script for this connection\n");
-}
+Script NoScript() { return Script::Http("599 No script", "the fake gateway had no script for this connection\n"); }
 
 }  // namespace
 
@@ -250,8 +248,7 @@ struct FakeGateway::State {
           while (ReadMore(fd, record, until)) {
           }
           return false;
-        case Step::Kind::kClose:
-          return true;
+        case Step::Kind::kClose: return true;
         case Step::Kind::kReset: {
           const linger abortive{1, 0};
           ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
@@ -267,7 +264,7 @@ struct FakeGateway::State {
     const Clock::time_point until = Clock::now() + kConnectionLifetime;
     if (script.readsRequest()) {
       // Only this thread writes the record, so it may read it without the lock.
-    while (!HeadComplete(*record)) {
+      while (!HeadComplete(*record)) {
         if (!ReadMore(fd, *record, until)) return;
       }
     }
@@ -350,8 +347,10 @@ struct FakeGateway::State {
         return std::string("ERR ") + error.what() + "\n";
       }
       std::lock_guard lock(mutex);
-      if (verb == "PUSH") queue.push_back(std::move(script));
-      else fallback = std::move(script);
+      if (verb == "PUSH")
+        queue.push_back(std::move(script));
+      else
+        fallback = std::move(script);
       return "OK\n";
     }
     if (verb == "CLEAR") {
