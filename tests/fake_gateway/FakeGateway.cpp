@@ -347,10 +347,11 @@ struct FakeGateway::State {
         return std::string("ERR ") + error.what() + "\n";
       }
       std::lock_guard lock(mutex);
-      if (verb == "PUSH")
+      if (verb == "PUSH") {
         queue.push_back(std::move(script));
-      else
+      } else {
         fallback = std::move(script);
+      }
       return "OK\n";
     }
     if (verb == "CLEAR") {
