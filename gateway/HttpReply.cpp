@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "gateway/Failure.h"
 #include "gateway/HttpReplyCharset.h"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "fake_gateway/FakeGateway.h"
-#include "gateway/Failure.h"
 #include "gateway/HttpClient.h"
 
 using fake_gateway::Script;
