@@ -42,7 +42,7 @@ std::string Repeat(std::string_view unit, std::size_t times) {
   return text;
 }
 
-// One call against one script; the outcome and, where given, the number of requests.
+// One call against one script: its outcome, and exactly one request made.
 void Expect(Harness& harness, const Script& script, std::u16string_view message, std::int32_t result,
             std::u16string_view text) {
   harness.Gateway().Clear();
