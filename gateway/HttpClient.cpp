@@ -65,12 +65,9 @@ class ConnectionSource : public ByteSource {
 
 std::string BuildRequestHead(std::u16string_view url) {
   const UrlParts parts = SplitUrl(url);
-  return BestFitToAscii(Join({u"GET ", parts.target, u" HTTP/1.1\r\n",
-                              u"Host: ", parts.host, u"\r\n",
-                              u"Accept: text/html, */*\r\n",
-                              u"Accept-Encoding: identity\r\n",
-                              u"User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n",
-                              u"\r\n"}));
+  return BestFitToAscii(
+      Join({u"GET ", parts.target, u" HTTP/1.1\r\n", u"Host: ", parts.host, u"\r\n", u"Accept: text/html, */*\r\n",
+            u"Accept-Encoding: identity\r\n", u"User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n", u"\r\n"}));
 }
 
 HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "gateway/Failure.h"
 #include "gateway/HttpReplyCharset.h"
@@ -54,17 +55,21 @@ bool ReadBodyBytes(ReplyReader& reader, std::string& body, std::size_t count) {
   return true;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // The size of one chunk, hex digits before any extension.
 std::size_t ParseChunkSize(std::string_view line) {
   std::string_view digits = TrimBlanks(line.substr(0, line.find(';')));
   if (digits.empty()) throw Failure(u"Invalid chunk size.");
   std::size_t size = 0;
   for (const char c : digits) {
-    int value;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    else throw Failure(u"Invalid chunk size.");
+    const int value = HexDigit(c);
+    if (value < 0) throw Failure(u"Invalid chunk size.");
     if (size > kMaxBodyBytes) BodyTooLarge();  // any more digits only make it larger
     size = size * 16 + static_cast<std::size_t>(value);
   }

@@ -44,8 +44,6 @@ class BytesSource : public ByteSource {
   explicit BytesSource(std::string_view bytes, std::size_t piece = static_cast<std::size_t>(-1))
       : bytes_(bytes), piece_(piece == 0 ? 1 : piece) {}
   std::size_t Read(char* buffer, std::size_t size) override;
-  // What the parser left unread.
-  std::size_t Remaining() const { return bytes_.size(); }
 
  private:
   std::string_view bytes_;

@@ -72,12 +72,9 @@ BodyCharset CharsetOf(std::optional<std::string_view> contentType) {
 
 std::u16string DecodeBody(std::string_view body, BodyCharset charset) {
   switch (charset) {
-    case BodyCharset::kUtf8:
-      return platform::DecodeUtf8(body);
-    case BodyCharset::kWindows1252:
-      return platform::DecodeWindows1252(body);
-    case BodyCharset::kLatin1:
-      break;
+    case BodyCharset::kUtf8: return platform::DecodeUtf8(body);
+    case BodyCharset::kWindows1252: return platform::DecodeWindows1252(body);
+    case BodyCharset::kLatin1: break;
   }
   return platform::DecodeLatin1(body);
 }

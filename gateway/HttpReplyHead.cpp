@@ -38,7 +38,8 @@ bool HeaderFields::Read(ReplyReader& reader, HeadBudget& budget) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     const std::string_view view(line);
-    fields_.emplace_back(std::string(TrimBlanks(view.substr(0, colon))), std::string(TrimBlanks(view.substr(colon + 1))));
+    fields_.emplace_back(std::string(TrimBlanks(view.substr(0, colon))),
+                         std::string(TrimBlanks(view.substr(colon + 1))));
   }
 }
 

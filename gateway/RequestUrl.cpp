@@ -44,10 +44,9 @@ std::u16string EscapeMessageValue(std::u16string_view text) { return Escape(text
 
 std::u16string BuildRequestUrl(const regSMS& registro, std::u16string_view host) {
   return Join({u"http://", host,
-               FillTemplate(kPathAndQuery,
-                            {EscapeQueryValue(registro.Login), EscapeQueryValue(registro.Senha),
-                             EscapeQueryValue(registro.From), EscapeQueryValue(registro.Telefone),
-                             EscapeMessageValue(registro.MensagemOriginal)})});
+               FillTemplate(kPathAndQuery, {EscapeQueryValue(registro.Login), EscapeQueryValue(registro.Senha),
+                                            EscapeQueryValue(registro.From), EscapeQueryValue(registro.Telefone),
+                                            EscapeMessageValue(registro.MensagemOriginal)})});
 }
 
 }  // namespace gateway

@@ -104,9 +104,7 @@ std::string EchoReply(const std::string& request) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(query.size()) + "\r\n\r\n" + query;
 }
 
-Script NoScript() {
-  return Script::Http("599 No script", "the fake gateway had no script for this connection\n");
-}
+Script NoScript() { return Script::Http("599 No script", "the fake gateway had no script for this connection\n"); }
 
 }  // namespace
 
@@ -260,8 +258,7 @@ struct FakeGateway::State {
           while (ReadMore(fd, record, until)) {
           }
           return false;
-        case Step::Kind::kClose:
-          return true;
+        case Step::Kind::kClose: return true;
         case Step::Kind::kReset: {
           const linger abortive{1, 0};
           ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
@@ -280,7 +277,7 @@ struct FakeGateway::State {
     const Clock::time_point until = Clock::now() + kConnectionLifetime;
     if (script.readsRequest()) {
       // Only this thread writes the record, so it may read it without the lock.
-    while (!HeadComplete(*record)) {
+      while (!HeadComplete(*record)) {
         if (!ReadMore(fd, *record, until)) return;
       }
     }
@@ -363,8 +360,11 @@ struct FakeGateway::State {
         return std::string("ERR ") + error.what() + "\n";
       }
       std::lock_guard lock(mutex);
-      if (verb == "PUSH") queue.push_back(std::move(script));
-      else fallback = std::move(script);
+      if (verb == "PUSH") {
+        queue.push_back(std::move(script));
+      } else {
+        fallback = std::move(script);
+      }
       return "OK\n";
     }
     if (verb == "CLEAR") {

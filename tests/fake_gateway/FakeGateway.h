@@ -14,8 +14,8 @@
 //   CLEAR\n   REFUSE\n   STALL\n   LISTEN\n   QUIT\n
 //   REQUESTS\n  ->  OK <count>\n  then per connection <n>\n<n bytes>
 // The program (main.cpp) wraps this class; GatewayControl is the client side.
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>

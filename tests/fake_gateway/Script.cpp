@@ -78,7 +78,9 @@ std::string Script::ToText() const {
   for (const Step& step : steps_) {
     switch (step.kind) {
       case Step::Kind::kSend: text += "send " + EscapeBytes(step.bytes); break;
-      case Step::Kind::kDrip: text += "drip " + std::to_string(step.milliseconds) + " " + EscapeBytes(step.bytes); break;
+      case Step::Kind::kDrip:
+        text += "drip " + std::to_string(step.milliseconds) + " " + EscapeBytes(step.bytes);
+        break;
       case Step::Kind::kRepeat: text += "repeat " + EscapeBytes(step.bytes); break;
       case Step::Kind::kPause: text += "pause " + std::to_string(step.milliseconds); break;
       case Step::Kind::kHang: text += "hang"; break;

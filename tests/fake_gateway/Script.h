@@ -9,11 +9,12 @@
 //   noread             answer without reading the request first (first line only)
 //   send BYTES         write the bytes
 //   drip MS BYTES      write them one byte at a time, MS milliseconds apart
-//   repeat BYTES       write them over and over until the client stops taking them
+//   repeat BYTES       write them over and over until the client stops taking them (1 GiB at most)
 //   pause MS           wait
 //   hang               never answer: wait until the client closes
 //   close              close now (also what the end of the script does)
-//   reset              close abortively: the client sees a connection reset
+//   reset              close abortively: the client sees a connection reset (a program under
+//                      Wine 8 sees a graceful close instead)
 //   echo               answer "200 OK" whose body is the request line's query (the
 //                      text after "?" up to " HTTP/"), so that concurrent callers each
 //                      can tell their own reply

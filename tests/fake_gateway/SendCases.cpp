@@ -42,7 +42,7 @@ std::string Repeat(std::string_view unit, std::size_t times) {
   return text;
 }
 
-// One call against one script; the outcome and, where given, the number of requests.
+// One call against one script: its outcome, and exactly one request made.
 void Expect(Harness& harness, const Script& script, std::u16string_view message, std::int32_t result,
             std::u16string_view text) {
   harness.Gateway().Clear();
@@ -73,8 +73,11 @@ void CheckRequests(Harness& harness) {
       {"emoji is one ?", kIni, u"Oi \U0001F600!", normal + "Oi+?!"},
       {"typographic", kIni, u"\u201CPromo\u201D \u2013 a\u00E7\u00E3o\u2026 \u0141\u00F3d\u017A",
        normal + "\"Promo\"+-+acao.+Lodz"},
-      {"no-break space travels as a space", Ini("loja1", "segredo", "Loja\xC2\xA0" "Centro"), u"a\u00A0b",
-       "usuario=loja1&senha=segredo&de=Loja%20Centro&para=1198765432&texto=a+b"},
+      {"no-break space travels as a space",
+       Ini("loja1", "segredo",
+           "Loja\xC2\xA0"
+           "Centro"),
+       u"a\u00A0b", "usuario=loja1&senha=segredo&de=Loja%20Centro&para=1198765432&texto=a+b"},
       {"password with a space", Ini("loja1", "duas palavras", "Loja"), u"oi",
        "usuario=loja1&senha=duas%20palavras&de=Loja&para=1198765432&texto=oi"},
       {"password with plus", Ini("loja1", "a+b", "Loja"), u"oi",
@@ -130,10 +133,11 @@ void CheckReplies(Harness& harness) {
       {"no numeric code", Script::Reply("HTTP/1.1 OK\r\n\r\n"), 0, Failed(u"HTTP/1.1 OK")},
       {"200 with Location", Script::Http("200 OK", "12345", "Location: /outro\r\n"), 0, Failed(u"HTTP/1.1 200 OK")},
       {"201 with Location", Script::Http("201 Created", "12345", "Location: /sms/1\r\n"), 1, u"12345"},
-      {"100 then 200",
-       Script::Reply("HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 5\r\n\r\n12345"), 1, u"12345"},
-      {"chunked", Script::Reply(ok + "Transfer-Encoding: Chunked\r\n\r\n3\r\n123\r\n2;ext=1\r\n45\r\n0\r\nX: y\r\n\r\n"),
-       1, u"12345"},
+      {"100 then 200", Script::Reply("HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 5\r\n\r\n12345"), 1,
+       u"12345"},
+      {"chunked",
+       Script::Reply(ok + "Transfer-Encoding: Chunked\r\n\r\n3\r\n123\r\n2;ext=1\r\n45\r\n0\r\nX: y\r\n\r\n"), 1,
+       u"12345"},
       {"Content-Length cuts", Script::Reply(ok + "Content-Length: 5\r\n\r\n1234567"), 1, u"12345"},
       {"short body used as received", Script::Reply(ok + "Content-Length: 50\r\n\r\n12345"), 1, u"12345"},
       {"close-delimited", Script::Reply(ok + "\r\n12345\r\n"), 1, u"12345\r\n"},
@@ -146,12 +150,16 @@ void CheckReplies(Harness& harness) {
        u"\u00C3\u00A9 ok"},
       {"windows-1252", Script::Http("200 OK", "\x80 100", "Content-Type: text/plain; charset=windows-1252\r\n"), 1,
        u"\u20AC 100"},
-      {"US-ASCII read as windows-1252", Script::Http("200 OK", "\x80 100", "Content-Type: text/plain; charset=us-ascii\r\n"),
-       1, u"\u20AC 100"},
+      {"US-ASCII read as windows-1252",
+       Script::Http("200 OK", "\x80 100", "Content-Type: text/plain; charset=us-ascii\r\n"), 1, u"\u20AC 100"},
       {"utf8 unregistered", Script::Http("200 OK", "\xC3\xA9 ok", "Content-Type: text/plain; charset=utf8\r\n"), 1,
        u"\u00C3\u00A9 ok"},
-      {"BOM stays", Script::Http("200 OK", "\xEF\xBB\xBF" "123", "Content-Type: text/plain; charset=utf-8\r\n"), 1,
-       u"\uFEFF123"},
+      {"BOM stays",
+       Script::Http("200 OK",
+                    "\xEF\xBB\xBF"
+                    "123",
+                    "Content-Type: text/plain; charset=utf-8\r\n"),
+       1, u"\uFEFF123"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,8 +240,8 @@ void CheckTimeouts(Harness& harness) {
   {
     // 56 bytes at 100 ms each outlast the read timeout although a byte is never far off.
     SCOPED_TRACE("drips the reply");
-    Expect(harness, Script().Drip(100, "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n12345678901234567890"), u"oi",
-           0, Failed(u"Read timed out."));
+    Expect(harness, Script().Drip(100, "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n12345678901234567890"), u"oi", 0,
+           Failed(u"Read timed out."));
   }
   {
     SCOPED_TRACE("connect hangs");

@@ -64,11 +64,18 @@ int main(int argc, char** argv) {
       break;
     }
     if (i + 1 >= argc) return Usage();
-    if (arg == "--port") port = std::strtol(argv[++i], nullptr, 10);
-    else if (arg == "--control-port") controlPort = std::strtol(argv[++i], nullptr, 10);
-    else if (arg == "--lifetime") lifetime = std::strtol(argv[++i], nullptr, 10);
-    else if (arg == "--script") scriptFile = argv[++i];
-    else return Usage();
+    const char* value = argv[++i];
+    if (arg == "--port") {
+      port = std::strtol(value, nullptr, 10);
+    } else if (arg == "--control-port") {
+      controlPort = std::strtol(value, nullptr, 10);
+    } else if (arg == "--lifetime") {
+      lifetime = std::strtol(value, nullptr, 10);
+    } else if (arg == "--script") {
+      scriptFile = value;
+    } else {
+      return Usage();
+    }
   }
   if (port <= 0 || port > 65535 || controlPort < 0 || controlPort > 65535 || lifetime <= 0) return Usage();
   signal(SIGPIPE, SIG_IGN);

@@ -1,7 +1,6 @@
 // The whole send through the library's call, natively, against the in-process
 // fake gateway on the port this build is pointed at.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -45,8 +44,8 @@ class NativeHarness : public send_cases::Harness {
   fake_gateway::ScriptedGateway& Gateway() override { return gateway_; }
 
   void WriteIni(std::string_view bytes) override {
-    std::ofstream("Mivora.ini", std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                           static_cast<std::streamsize>(bytes.size()));
+    std::ofstream("Mivora.ini", std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   send_cases::Outcome Send(std::u16string_view number, std::u16string_view message) override {
@@ -91,18 +90,10 @@ TEST(FakeGatewayControl, DrivesTheSameCases) {
 
 TEST(FakeGatewayScript, TextRoundTripAndErrors) {
   using fake_gateway::Script;
-  const Script script = Script()
-                            .NoRead()
-                            .Send("HTTP/1.1 200 OK\r\n\x01 \xff")
-                            .Drip(5, "ab")
-                            .Repeat("x")
-                            .Pause(7)
-                            .Hang()
-                            .Reset()
-                            .Close();
+  const Script script =
+      Script().NoRead().Send("HTTP/1.1 200 OK\r\n\x01 \xff").Drip(5, "ab").Repeat("x").Pause(7).Hang().Reset().Close();
   const std::string text = script.ToText();
-  EXPECT_EQ(text,
-            "noread\nsend HTTP/1.1 200 OK\\r\\n\\x01 \\xFF\ndrip 5 ab\nrepeat x\npause 7\nhang\nreset\nclose\n");
+  EXPECT_EQ(text, "noread\nsend HTTP/1.1 200 OK\\r\\n\\x01 \\xFF\ndrip 5 ab\nrepeat x\npause 7\nhang\nreset\nclose\n");
   EXPECT_EQ(Script::Parse(text).ToText(), text);
   EXPECT_EQ(Script::Parse("send a\\r\\n\\x41\n").steps()[0].bytes, "a\r\nA");
   EXPECT_THROW(Script::Parse("jump 1\n"), std::invalid_argument);
