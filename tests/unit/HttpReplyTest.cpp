@@ -1,0 +1,237 @@
+// The reply parser on bytes alone: every case is fed whole, in 7-byte pieces and
+// one byte at a time, and must give the same text or the same failure.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "gateway/Failure.h"
+#include "gateway/HttpReply.h"
+#include "gateway/Limits.h"
+#include "platform/Charsets.h"
+
+using namespace gateway;
+
+namespace {
+
+// The text, or "failure: " and the failure's message.
+std::string Outcome(ByteSource& source) {
+  try {
+    return platform::EncodeUtf8(ReadReply(source));
+  } catch (const Failure& failure) {
+    return "failure: " + platform::EncodeUtf8(failure.message());
+  }
+}
+
+void ExpectReply(const std::string& bytes, const std::string& expected) {
+  for (const std::size_t piece : {bytes.size(), std::size_t{7}, std::size_t{1}}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    BytesSource source(bytes, piece);
+    EXPECT_EQ(Outcome(source), expected);
+  }
+}
+
+std::string Repeat(std::string_view unit, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += unit;
+  return text;
+}
+
+const std::string kOk = "HTTP/1.1 200 OK\r\n";
+
+}  // namespace
+
+TEST(ReadReply, FramingAndHeaders) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"Content-Length", kOk + "Content-Length: 5\r\n\r\n12345", "12345"},
+      {"Content-Length cuts the rest", kOk + "content-length:3\r\n\r\n12345", "123"},
+      {"short body as received", kOk + "Content-Length: 9\r\n\r\n12345", "12345"},
+      {"invalid Content-Length: up to the close", kOk + "Content-Length: 5x\r\n\r\n1234567", "1234567"},
+      {"close-delimited keeps breaks", kOk + "\r\n 12\r\n34 \n", " 12\r\n34 \n"},
+      {"LF-only lines", "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc", "abc"},
+      {"chunked", kOk + "Transfer-Encoding: chunked\r\n\r\n3\r\n123\r\nA;name=v\r\n4567890123\r\n0\r\n\r\n",
+       "1234567890123"},
+      {"chunked among codings, trailers", kOk + "Transfer-Encoding: gzip, CHUNKED\r\n\r\n2\r\nab\r\n0\r\nT: 1\r\n\r\n",
+       "ab"},
+      {"chunked wins over Content-Length",
+       kOk + "Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", "ab"},
+      {"interim 100s skipped",
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: y\r\n\r\n" + kOk + "Content-Length: 2\r\n\r\nok",
+       "ok"},
+      {"204 is empty", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", ""},
+      {"201 with Location", "HTTP/1.1 201 Created\r\nLocation: /x\r\nContent-Length: 2\r\n\r\nid", "id"},
+      {"empty Location is none", kOk + "Location:   \r\nContent-Length: 2\r\n\r\nid", "id"},
+      {"folded header", kOk + "Content-Type: text/plain;\r\n\tcharset=utf-8\r\n\r\n\xC3\xA9", "é"},
+      {"line without colon ignored", kOk + "garbage\r\nContent-Length: 1\r\n\r\nz", "z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectReply(c.bytes, c.expected);
+  }
+}
+
+TEST(ReadReply, CharsetOfContentType) {
+  const struct {
+    std::string contentType;
+    std::string body;
+    std::string expected;
+  } cases[] = {
+      {"text/plain; charset=UTF-8", "\xC3\xA9\xF0\x9F\x98\x80", "é😀"},
+      {"text/plain; charset=\"utf-8\"", "\xC3\xA9", "é"},
+      {"text/plain;CHARSET = utf-8 ;format=flowed", "\xC3\xA9", "é"},
+      {"text/plain; charset=utf-8", "\xFF", "\xEF\xBF\xBD"},              // invalid UTF-8: U+FFFD
+      {"text/plain; charset=utf-8", "\xEF\xBB\xBFid", "\xEF\xBB\xBFid"},  // the BOM stays
+      {"text/plain", "\xC3\xA9", "Ã©"},
+      {"text/plain; charset=utf8", "\xC3\xA9", "Ã©"},
+      {"text/plain; charset=latin1", "\xE9\x80", "é\xC2\x80"},
+      {"text/plain; charset=ISO_8859-1:1987", "\xE9", "é"},
+      {"text/plain; charset=windows-1252", "\x80\x9F", "€Ÿ"},
+      {"text/plain; charset=US-ASCII", "\x80", "€"},
+      {"text/plain; charset=ANSI_X3.4-1968", "\x80", "€"},
+      {"text/plain; charset=koi8-r", "\xE9", "é"},
+      {"charset=utf-8", "\xC3\xA9", "Ã©"},  // no parameter without a media type before it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contentType);
+    ExpectReply(kOk + "Content-Type: " + c.contentType + "\r\nContent-Length: " + std::to_string(c.body.size()) +
+                    "\r\n\r\n" + c.body,
+                c.expected);
+  }
+  ExpectReply(kOk + "Content-Length: 1\r\n\r\n\xE9", "é");  // no Content-Type at all
+}
+
+TEST(ReadReply, FailureByStatusIsTheStatusLineAsReceived) {
+  const struct {
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!", "HTTP/1.1 404 Not Found"},
+      {"HTTP/1.0 500  Two  spaces \r\n\r\nbody", "HTTP/1.0 500  Two  spaces "},
+      {"HTTP/1.1 302 Found\r\nLocation: http://x/\r\n\r\n", "HTTP/1.1 302 Found"},
+      {"HTTP/1.1 200 OK\r\nLocation: /elsewhere\r\nContent-Length: 2\r\n\r\nid", "HTTP/1.1 200 OK"},
+      {"HTTP/1.1 101 Switching Protocols\r\n\r\n", "HTTP/1.1 101 Switching Protocols"},
+      {"HTTP/1.1 199 Odd\r\n\r\n", "HTTP/1.1 199 Odd"},
+      {"HTTP/1.1 300 Multiple\r\n\r\n", "HTTP/1.1 300 Multiple"},
+      {"HTTP/1.1 600 Beyond\r\n\r\n", "HTTP/1.1 600 Beyond"},
+      {"HTTP/1.1 OK\r\n\r\n", "HTTP/1.1 OK"},
+      {"HTTP/1.1 2OO OK\r\n\r\n", "HTTP/1.1 2OO OK"},
+      {"garbage\r\n\r\n", "garbage"},
+      {"\r\n\r\n", ""},
+      {"HTTP/1.1 404 N\xC3\xA3o\r\n\r\n", "HTTP/1.1 404 N??o"},
+      // The body of a failure is read; when that goes wrong the status line still says more.
+      {"HTTP/1.1 503 Busy\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", "HTTP/1.1 503 Busy"},
+      {"HTTP/1.1 503 Busy\r\n\r\n" + std::string(kMaxBodyBytes + 1, 'x'), "HTTP/1.1 503 Busy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ExpectReply(c.bytes, "failure: " + c.expected);
+  }
+}
+
+TEST(ReadReply, BrokenRepliesAndLimitsExactly) {
+  const std::string line16384 = "HTTP/1.1 200 " + std::string(kMaxLineLength - 13, 'a');
+  const std::string oneTooMany = "failure: Max header count exceeded.";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"nothing at all", "", "failure: Connection Closed Gracefully."},
+      {"partial status line", "HTTP/1.1 200 OK", "failure: Connection Closed Gracefully."},
+      {"no end of head", kOk + "Content-Length: 2\r\n", "failure: Connection Closed Gracefully."},
+      {"inside chunk data", kOk + "Transfer-Encoding: chunked\r\n\r\n5\r\nab",
+       "failure: Connection Closed Gracefully."},
+      {"before the chunk's break", kOk + "Transfer-Encoding: chunked\r\n\r\n2\r\nab",
+       "failure: Connection Closed Gracefully."},
+      {"inside trailers", kOk + "Transfer-Encoding: chunked\r\n\r\n0\r\nT: 1\r\n",
+       "failure: Connection Closed Gracefully."},
+      {"bad chunk size", kOk + "Transfer-Encoding: chunked\r\n\r\n0x5\r\n", "failure: Invalid chunk size."},
+      {"empty chunk size", kOk + "Transfer-Encoding: chunked\r\n\r\n\r\n", "failure: Invalid chunk size."},
+      {"status line of 16384 bytes", line16384 + "\r\nContent-Length: 2\r\n\r\nok", "ok"},
+      {"... of 16384 with LF only", line16384 + "\nContent-Length: 2\n\nok", "ok"},
+      {"... of 16385", line16384 + "a\r\n\r\n", "failure: Max line length exceeded."},
+      {"endless line", line16384 + std::string(50000, 'b'), "failure: Max line length exceeded."},
+      {"header line of 16385", kOk + "X: " + std::string(kMaxLineLength - 2, 'h') + "\r\n\r\n",
+       "failure: Max line length exceeded."},
+      {"chunk-size line of 16385",
+       kOk + "Transfer-Encoding: chunked\r\n\r\n" + std::string(kMaxLineLength + 1, '0') + "\r\n",
+       "failure: Max line length exceeded."},
+      {"100 head lines in all", kOk + Repeat("X: y\r\n", kMaxHeaderLines - 2) + "Content-Length: 2\r\n\r\nok", "ok"},
+      {"101 head lines", kOk + Repeat("X: y\r\n", kMaxHeaderLines - 1) + "Content-Length: 2\r\n\r\nok", oneTooMany},
+      {"interim replies count", Repeat("HTTP/1.1 100 Continue\r\n\r\n", kMaxHeaderLines) + kOk + "\r\nok", oneTooMany},
+      {"trailers count",
+       kOk + Repeat("X: y\r\n", 50) + "Transfer-Encoding: chunked\r\n\r\n0\r\n" + Repeat("T: 1\r\n", 50) + "\r\n",
+       oneTooMany},
+      {"head bytes", kOk + Repeat("X: " + std::string(16000, 'h') + "\r\n", 5) + "\r\n",
+       "failure: Max header size exceeded."},
+      {"body of exactly the limit",
+       kOk + "Content-Length: " + std::to_string(kMaxBodyBytes) + "\r\n\r\n" + std::string(kMaxBodyBytes, '1'),
+       std::string(kMaxBodyBytes, '1')},
+      {"announced body over the limit",
+       kOk + "Content-Length: " + std::to_string(kMaxBodyBytes + 1) + "\r\n\r\n" + std::string(kMaxBodyBytes + 1, '1'),
+       "failure: Max body size exceeded."},
+      {"announced far over, sent short", kOk + "Content-Length: 99999999999999999999\r\n\r\n12345", "12345"},
+      {"close-delimited over the limit", kOk + "\r\n" + std::string(kMaxBodyBytes + 1, '1'),
+       "failure: Max body size exceeded."},
+      {"chunked over the limit",
+       kOk + "Transfer-Encoding: chunked\r\n\r\n100000\r\n" + std::string(kMaxBodyBytes, '1') +
+           "\r\n1\r\nx\r\n0\r\n\r\n",
+       "failure: Max body size exceeded."},
+      {"huge chunk size", kOk + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFFFFFF\r\n",
+       "failure: Max body size exceeded."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bytes.size() > 100000) {
+      BytesSource source(c.bytes, 4096);  // the big ones once: one byte at a time is slow, not different
+      EXPECT_EQ(Outcome(source), c.expected);
+    } else {
+      ExpectReply(c.bytes, c.expected);
+    }
+  }
+}
+
+namespace {
+
+// Hands out its bytes, then behaves as told: report the close once and fail the
+// test if asked again, or raise a failure as a socket would.
+class ScriptedSource : public ByteSource {
+ public:
+  ScriptedSource(std::string bytes, std::optional<std::u16string> failure)
+      : bytes_(std::move(bytes)), failure_(std::move(failure)) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    if (!bytes_.empty()) {
+      const std::size_t n = std::min(size, bytes_.size());
+      bytes_.copy(buffer, n);
+      bytes_.erase(0, n);
+      return n;
+    }
+    if (failure_) throw Failure(*failure_);
+    EXPECT_FALSE(closed_) << "read again after the close";
+    closed_ = true;
+    return 0;
+  }
+
+ private:
+  std::string bytes_;
+  std::optional<std::u16string> failure_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+TEST(ReadReply, SourceFailuresPassThroughAndTheCloseIsFinal) {
+  ScriptedSource timesOut(kOk + "Content-Length: 9\r\n\r\n12", u"Read timed out.");
+  EXPECT_EQ(Outcome(timesOut), "failure: Read timed out.");
+  ScriptedSource reset("HTTP/1.1 20", u"Socket Error # 10054\r\nConnection reset by peer.");
+  EXPECT_EQ(Outcome(reset), "failure: Socket Error # 10054\r\nConnection reset by peer.");
+  ScriptedSource statusWins("HTTP/1.1 404 Not Found\r\n\r\npartial", u"Read timed out.");
+  EXPECT_EQ(Outcome(statusWins), "failure: HTTP/1.1 404 Not Found");
+  for (const std::string& bytes : {kOk + "\r\nbody", kOk + "Content-Length: 9\r\n\r\nshort", std::string("HTTP/1.1")}) {
+    ScriptedSource closes(bytes, std::nullopt);
+    Outcome(closes);
+  }
+}

@@ -1,0 +1,125 @@
+// The request as the gateway receives it: escaped values, the URL, the reduction
+// to US-ASCII and the request head, byte for byte.
+#include <gtest/gtest.h>
+
+#include "gateway/BestFit.h"
+#include "gateway/HttpClient.h"
+#include "gateway/RequestUrl.h"
+#include "gateway/regSMS.h"
+#include "platform/Charsets.h"
+
+using namespace gateway;
+
+namespace {
+
+std::string Ascii(std::u16string_view text) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    EXPECT_LT(unit, 0x80) << "not reduced to ASCII";
+    bytes.push_back(static_cast<char>(unit));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TEST(EscapeQueryValue, ReservedAndControlCodesAsHexEverythingElseKept) {
+  const struct {
+    std::u16string value;
+    std::string escaped;
+  } cases[] = {
+      {u"", ""},
+      {u"abcXYZ019", "abcXYZ019"},
+      {u" ", "%20"},
+      {u"\t\r\n\x01\x1F", "%09%0D%0A%01%1F"},
+      {u"\x7F", "%7F"},
+      {u"%&=#", "%25%26%3D%23"},
+      {u"a+b", "a%2Bb"},
+      {u"dom\\user", "dom%5Cuser"},
+      {u"?/:@!$'()*,;~-._\"<>[]{}|^`", "?/:@!$'()*,;~-._\"<>[]{}|^`"},
+      {u"Olá São Paulo", "Ola%20Sao%20Paulo"},
+      {u"a\u00A0b", "a%20b"},                // no-break space: a space, so escaped as one
+      {u"\uFF06\uFF0B\uFF3C", "%26%2B%5C"},  // fullwidth & + \ keep their meaning escaped
+      {u"\U0001F600", "?"},                  // one character outside the BMP, one "?"
+      {u"x\xD800y", "x?y"},                  // a lone surrogate
+      {u"\u65E5\u672C", "??"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::EncodeUtf8(c.value));
+    EXPECT_EQ(Ascii(EscapeQueryValue(c.value)), c.escaped);
+  }
+}
+
+TEST(EscapeMessageValue, SpacesTravelAsPlusLiteralPlusAsHex) {
+  EXPECT_EQ(Ascii(EscapeMessageValue(u"a b  c")), "a+b++c");
+  EXPECT_EQ(Ascii(EscapeMessageValue(u"1+1 = 2")), "1%2B1+%3D+2");
+  EXPECT_EQ(Ascii(EscapeMessageValue(u"a\u00A0b\u3000c")), "a+b+c");
+  EXPECT_EQ(Ascii(EscapeMessageValue(u"l1\r\nl2\\")), "l1%0D%0Al2%5C");
+}
+
+TEST(BuildRequestUrl, TemplateWithTheFiveValuesInOrder) {
+  regSMS registro;
+  std::u16string retorno;
+  ASSERT_TRUE(registro.ValidaTelefone(u"1198765432", retorno));
+  ASSERT_TRUE(registro.ValidaMensagem(u"  Oi + tchau  ", retorno));
+  registro.Login = u"loja";
+  registro.Senha = u"s e+";
+  registro.From = u"A&B";
+  EXPECT_EQ(Ascii(BuildRequestUrl(registro, u"sms.example")),
+            "http://sms.example/api/Mivora/?usuario=loja&senha=s%20e%2B&de=A%26B&para=1198765432&texto=Oi+%2B+tchau");
+}
+
+TEST(BestFit, LatinLettersLoseTheirDiacritics) {
+  const struct {
+    char16_t unit;
+    char ascii;
+  } cases[] = {{u'À', 'A'}, {u'á', 'a'}, {u'ã', 'a'}, {u'ç', 'c'}, {u'É', 'E'}, {u'ñ', 'n'}, {u'ø', 'o'},
+               {u'Ő', 'O'}, {u'ł', 'l'}, {u'Ž', 'Z'}, {u'ı', 'i'}, {u'ŷ', 'y'}, {u'ǎ', 'a'}, {u'ệ', 'e'}};
+  for (const auto& c : cases) EXPECT_EQ(BestFitChar(c.unit), c.ascii) << static_cast<int>(c.unit);
+}
+
+TEST(BestFit, CoversLatin1SupplementAndExtendedA) {
+  // Ligatures and letters with no one-letter look-alike, and the division sign.
+  const std::u16string none = u"ÆÞßæ÷þĲĳĸŊŋŒœ";
+  for (char16_t unit = 0xC0; unit <= 0x17F; ++unit) {
+    const char ascii = BestFitChar(unit);
+    if (none.find(unit) != std::u16string::npos) {
+      EXPECT_EQ(ascii, '?') << std::hex << static_cast<int>(unit);
+    } else {
+      EXPECT_TRUE((ascii >= 'A' && ascii <= 'Z') || (ascii >= 'a' && ascii <= 'z'))
+          << std::hex << static_cast<int>(unit);
+    }
+  }
+}
+
+TEST(BestFit, TypographyToPlainFormsAndTheRestToOneQuestionMark) {
+  EXPECT_EQ(BestFitToAscii(u"\u00A0\u2018\u2019\u201A\u201C\u201D\u201E\u2013\u2014\u2026\u00AB\u00BB"),
+            " '''\"\"\"--.<>");
+  EXPECT_EQ(BestFitToAscii(u"plain ASCII \x01\x7F stays"), "plain ASCII \x01\x7F stays");
+  EXPECT_EQ(BestFitToAscii(u"\u20AC\u00A9\u4E2D\u0416"), "????");
+  EXPECT_EQ(BestFitToAscii(u"a\U0001F600\U0001F44Db"), "a??b");
+  EXPECT_EQ(BestFitToAscii(u"\xDC00\xD83D"), "??");  // surrogates out of order: one "?" each
+}
+
+TEST(BuildRequestHead, RequestLineFourHeadersEmptyLine) {
+  EXPECT_EQ(BuildRequestHead(u"http://sms.example/api/Mivora/?usuario=a&texto=b+c"),
+            "GET /api/Mivora/?usuario=a&texto=b+c HTTP/1.1\r\n"
+            "Host: sms.example\r\n"
+            "Accept: text/html, */*\r\n"
+            "Accept-Encoding: identity\r\n"
+            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+            "\r\n");
+}
+
+TEST(BuildRequestHead, BackslashesBecomeSlashesBeforeTheUrlIsTakenApart) {
+  const std::string head = BuildRequestHead(u"http://sms.example\\api\\x/?q=a\\b?c");
+  EXPECT_EQ(head.substr(0, head.find("\r\n\r\n") + 4),
+            "GET /api/x/?q=a/b?c HTTP/1.1\r\nHost: sms.example\r\nAccept: text/html, */*\r\n"
+            "Accept-Encoding: identity\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n");
+}
+
+TEST(BuildRequestHead, WhatIsLeftOutsideAsciiIsReducedOneByteEach) {
+  const std::string head = BuildRequestHead(u"http://h/?t=a\u00E7\u00E3o\U0001F600");
+  EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET /?t=acao? HTTP/1.1");
+  EXPECT_EQ(BuildRequestHead(u"http://h").substr(0, 16), "GET / HTTP/1.1\r\n");
+}
