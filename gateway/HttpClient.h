@@ -1,25 +1,45 @@
 #pragma once
-// The library's own HTTP/1.1 client: one GET per object, no proxy, no TLS, no
-// redirects. Failures of the exchange are raised as gateway::Failure.
+// The library's own HTTP/1.1 client: one GET per object over IPv4, no proxy, no
+// TLS, no redirects, no cookies. Failures of the exchange are raised as
+// gateway::Failure with the texts the send operation reports.
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "gateway/Endpoint.h"
 
+namespace platform {
+class SocketLibrary;
+class TcpConnection;
+}  // namespace platform
+
 namespace gateway {
+
+// The bytes of the request head for an "http://host/path?query" URL: every
+// backslash first turned into "/", the request line, Host, Accept,
+// Accept-Encoding, User-Agent, the empty line; each character one byte after the
+// reduction to US-ASCII.
+std::string BuildRequestHead(std::u16string_view url);
 
 class HttpClient {
  public:
+  // Starts the system's socket library for the life of the client.
   explicit HttpClient(const Endpoint& endpoint);
+  // Closes the connection if it is still open.
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Performs one GET and returns the reply body as text.
+  // Connects to the URL's host on the endpoint's port within the connect timeout,
+  // sends the request head in one write and reads the reply, all of it within the
+  // read timeout. Returns the reply body as text.
   std::u16string Get(std::u16string_view url);
 
  private:
   const Endpoint& endpoint_;
+  // In this order: the connection is closed before the socket library is let go.
+  std::unique_ptr<platform::SocketLibrary> library_;
+  std::unique_ptr<platform::TcpConnection> connection_;
 };
 
 }  // namespace gateway

@@ -24,6 +24,7 @@ bool regSMS::ValidaMensagem(std::u16string_view mensagem, std::u16string& retorn
   }
   // The gateway reads "+" in the query as a space.
   Mensagem = ReplaceAll(texto, u" ", u"+");
+  MensagemOriginal = texto;
   return true;
 }
 

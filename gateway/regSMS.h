@@ -10,6 +10,9 @@ namespace gateway {
 struct regSMS {
   std::u16string Telefone;  // destination number exactly as the host gave it
   std::u16string Mensagem;  // trimmed text with every space turned into "+"
+  // The same trimmed text with its spaces: only here can a literal "+" still be told
+  // from a space, and the request sends the two differently.
+  std::u16string MensagemOriginal;
   std::u16string Login;     // [LOGIN] LOGIN
   std::u16string Senha;     // [LOGIN] SENHA
   std::u16string From;      // [LOGIN] FROM

@@ -6,10 +6,15 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
+# The test builds talk to a fake gateway on loopback. MIVORA_TEST_PORT picks the
+# ports (native: the port, win32: the port + 1), so checkouts that test at the same
+# time each use their own.
+test_port=$((${MIVORA_TEST_PORT:-18080}))
+declare -A gateway_port=([native]=$test_port [win32]=$((test_port + 1)))
 status=0
 for preset in native win32; do
-  echo "=== $preset: build"
-  cmake --preset "$preset" >/dev/null
+  echo "=== $preset: build (fake gateway port ${gateway_port[$preset]})"
+  cmake --preset "$preset" -DMIVORA_GATEWAY_PORT="${gateway_port[$preset]}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "=== $preset: tests"
   ctest --preset "$preset" -j "$jobs" || status=1
