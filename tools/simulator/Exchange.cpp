@@ -43,7 +43,9 @@ std::string HttpResponse(std::string_view statusLine, std::string_view body) {
 Responder::Responder(Gateway gateway, ReplyOverride reply) : gateway_(std::move(gateway)), reply_(std::move(reply)) {}
 
 Exchange Responder::Handle(std::string_view head, std::uint64_t number) {
-  const std::string tag = "#" + std::to_string(number) + " ";
+  std::string tag = "#";  // appended, not "#" + ...: gcc 12 -O3 flags that with a false -Wrestrict
+  tag += std::to_string(number);
+  tag += ' ';
   const std::optional<RequestLine> request = ParseRequestLine(head);
   if (!request) {
     return {HttpResponse("HTTP/1.1 400 Bad Request", "Bad Request"),

@@ -10,7 +10,7 @@
 namespace simulator {
 
 // The port the demo build of the library is pointed at.
-inline constexpr unsigned short kDefaultPort = 18080;
+inline constexpr unsigned short kDefaultPort = 18090;
 
 struct ReplyOverride {
   enum class Kind { None, Body, RawResponse };
