@@ -27,13 +27,13 @@ bool IsMobile(const std::string& number) { return number[0] != '0' && number[2] 
 Gateway::Gateway(Account account) : account_(std::move(account)) {}
 
 Decision Gateway::Answer(const std::map<std::string, std::string>& query) {
-  if (account_.unavailable) return {"-5", "system unavailable (--unavailable)"};
+  if (account_.unavailable) return {"-5", "system unavailable, as --unavailable asks"};
   if (ValueOf(query, "usuario") != account_.user || ValueOf(query, "senha") != account_.password) {
     return {"-8", "wrong user name or password"};
   }
   const std::string number = ValueOf(query, "para");
   if (!AllDigits(number) || (number.size() != 10 && number.size() != 11)) {
-    return {"-2", "number is not 10 or 11 digits"};
+    return {"-2", "number is not made of 10 or 11 digits"};
   }
   if (!IsMobile(number)) return {"-4", "not a mobile number"};
   if (Blank(ValueOf(query, "texto"))) return {"-3", "empty text"};
