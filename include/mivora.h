@@ -113,6 +113,7 @@ namespace mivora {
 class HostText {
  public:
   explicit HostText(const char16_t* units, int32_t length) : text_(mivora_make_text(units, length)) {}
+  explicit HostText(const char16_t* zeroTerminated) : text_(mivora_make_textz(zeroTerminated)) {}
   template <class Text>  // std::u16string, std::u16string_view
   explicit HostText(const Text& text) : HostText(text.data(), static_cast<int32_t>(text.size())) {}
   ~HostText() { mivora_free_text(text_); }

@@ -1,7 +1,5 @@
 #include "simulator/Server.h"
 
-#include "simulator/Request.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "simulator/Request.h"
 
 namespace simulator {
 namespace {
