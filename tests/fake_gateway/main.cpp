@@ -1,0 +1,97 @@
+// fake_gateway: the scripted loopback gateway as a program.
+//
+//   fake_gateway --port P [--control-port C] [--script FILE] [--lifetime SECONDS]
+//                [-- COMMAND ARGS...]
+//
+// Listens on 127.0.0.1:P as the gateway and on 127.0.0.1:C for control commands
+// (C = 0 or absent: any free port). --script sets the reply for connections that
+// have no script of their own (see Script.h for the format). With a COMMAND it is
+// a wrapper: the gateway is listening before the command starts, the command finds
+// the control port in MIVORA_FAKE_GATEWAY_CONTROL, and the program ends with the
+// command's exit status. Without one it serves until a QUIT command or the
+// lifetime (default 600 s) runs out.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_gateway/FakeGateway.h"
+#include "fake_gateway/GatewayControl.h"
+
+extern char** environ;
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: fake_gateway --port P [--control-port C] [--script FILE] [--lifetime SECONDS]"
+               " [-- COMMAND ARGS...]\n";
+  return 2;
+}
+
+int RunCommand(std::vector<char*> argv) {
+  argv.push_back(nullptr);
+  pid_t child;
+  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    std::cerr << "fake_gateway: cannot start " << argv[0] << "\n";
+    return 127;
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long port = -1;
+  long controlPort = 0;
+  long lifetime = 600;
+  std::string scriptFile;
+  std::vector<char*> command;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      command.assign(argv + i + 1, argv + argc);
+      break;
+    }
+    if (i + 1 >= argc) return Usage();
+    if (arg == "--port") port = std::strtol(argv[++i], nullptr, 10);
+    else if (arg == "--control-port") controlPort = std::strtol(argv[++i], nullptr, 10);
+    else if (arg == "--lifetime") lifetime = std::strtol(argv[++i], nullptr, 10);
+    else if (arg == "--script") scriptFile = argv[++i];
+    else return Usage();
+  }
+  if (port <= 0 || port > 65535 || controlPort < 0 || controlPort > 65535 || lifetime <= 0) return Usage();
+  signal(SIGPIPE, SIG_IGN);
+
+  try {
+    fake_gateway::FakeGateway gateway(static_cast<std::uint16_t>(port), static_cast<std::uint16_t>(controlPort));
+    if (!scriptFile.empty()) {
+      std::ifstream file(scriptFile, std::ios::binary);
+      if (!file) throw std::runtime_error("cannot read " + scriptFile);
+      std::ostringstream text;
+      text << file.rdbuf();
+      gateway.SetDefault(fake_gateway::Script::Parse(text.str()));
+    }
+    std::cerr << "fake_gateway: gateway on 127.0.0.1:" << port << ", control on 127.0.0.1:" << gateway.controlPort()
+              << "\n";
+    if (!command.empty()) {
+      setenv(fake_gateway::kControlPortVariable, std::to_string(gateway.controlPort()).c_str(), 1);
+      return RunCommand(command);
+    }
+    gateway.WaitForQuit(std::chrono::seconds(lifetime));
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "fake_gateway: " << error.what() << "\n";
+    return 1;
+  }
+}
