@@ -39,6 +39,10 @@ set +e
   bash -c '"$@" >outcome.txt' sendsms "$repo/scripts/wine-run.sh" "$sendsms" "$number" "$message")
 status=$?
 set -e
+if [ ! -f "$work/outcome.txt" ]; then
+  echo "=== The simulator did not start (is 127.0.0.1:$port in use?); nothing was sent." >&2
+  exit 1
+fi
 echo "=== The simulator has stopped."
 case $status in
   0) verdict="sent" ;;
