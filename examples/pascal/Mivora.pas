@@ -37,6 +37,8 @@ unit Mivora;
 
 {$IFDEF FPC}
   {$MODE DELPHI}
+{$ELSE}
+  {$POINTERMATH ON} { PByte arithmetic in the helpers }
 {$ENDIF}
 
 interface
