@@ -11,6 +11,9 @@ have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine wine32:i386)
+# The host examples' tests: the Pascal import unit is compiled, the Python one is run.
+have fpc || need+=(fp-compiler)
+have python3 || need+=(python3)
 for pkg in ${MIVORA_EXTRA_PACKAGES:-}; do dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg"); done
 
 if [ ${#need[@]} -gt 0 ]; then
