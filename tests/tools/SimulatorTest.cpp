@@ -79,7 +79,7 @@ TEST(Responder, AnswersWithTheGatewaysReplyAndReportsTheMessage) {
             "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: 6\r\n"
             "Connection: close\r\n\r\n100001");
   EXPECT_EQ(exchange.report,
-            "#1 message to \"1199998888\" from \"Mivora\" (usuario \"demo\", senha \"demo\")\n"
+            "#1 message to \"1199998888\" from \"Mivora\" (usuario \"demo\", senha correct)\n"
             "   texto: \"Ola mundo\\r\\n\\\"x\\\"\"\n"
             "   reply: 100001 (accepted, message id 100001)\n");
 }

@@ -64,8 +64,12 @@ Exchange Responder::Handle(std::string_view head, std::uint64_t number) {
     const auto found = query.find(key);
     return Quoted(found == query.end() ? std::string_view() : std::string_view(found->second));
   };
+  // The password is never printed: the console shows only whether it matched.
+  const auto senha = query.find("senha");
+  const bool senhaConfere = senha != query.end() && gateway_.PasswordMatches(senha->second);
   std::string report = tag + "message to " + value("para") + " from " + value("de") + " (usuario " +
-                       value("usuario") + ", senha " + value("senha") + ")\n" + "   texto: " + value("texto") + "\n";
+                       value("usuario") + ", senha " + (senhaConfere ? "correct" : "wrong") + ")\n" +
+                       "   texto: " + value("texto") + "\n";
   switch (reply_.kind) {
     case ReplyOverride::Kind::Body:
       return {HttpResponse("HTTP/1.1 200 OK", reply_.bytes),

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace simulator {
 
@@ -29,6 +30,7 @@ class Gateway {
   Decision Answer(const std::map<std::string, std::string>& query);
 
   const std::optional<std::uint64_t>& credit() const { return account_.credit; }
+  bool PasswordMatches(std::string_view senha) const { return senha == account_.password; }
 
  private:
   Account account_;

@@ -178,8 +178,7 @@ int ExitStatusOf(int status) {
 std::string Describe(const Options& options) {
   const Account& account = options.account;
   std::string text = "mivora-simulator: listening on http://127.0.0.1:" + std::to_string(options.port) +
-                     std::string(kApiPath) + " (user " + Quoted(account.user) + ", password " +
-                     Quoted(account.password);
+                     std::string(kApiPath) + " (user " + Quoted(account.user);
   if (account.credit) text += ", credit " + std::to_string(*account.credit);
   if (account.unavailable) text += ", unavailable";
   if (options.reply.kind != ReplyOverride::Kind::None) text += ", fixed reply from " + options.reply.source;
