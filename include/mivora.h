@@ -2,14 +2,22 @@
  *
  *   int32_t SendSMS(number, message, &retorno);   1 sent, 0 not sent
  *
- * Texts cross the boundary as counted, reference-counted UTF-16 strings: a
- * pointer to the first code unit, preceded by a 12-byte header. A null pointer is
- * the empty text. The helpers below make such strings for a C or C++ host.
+ * On 32-bit Windows the export is __stdcall, named SendSMS at ordinal 1 of
+ * Mivora.dll. The Linux build, libMivora.so, exports SendSMS with the platform's
+ * own calling convention.
  *
- * retorno: pass a variable holding NULL (or a text the library returned earlier,
- * which the library then releases). On return it holds the outcome text, owned by
- * the library: read it, copy it, do not free it, and copy it before unloading the
- * library.
+ * Texts cross the boundary as counted, reference-counted UTF-16 strings: a
+ * pointer to the first code unit, preceded by a 12-byte header (the layout of a
+ * Delphi UnicodeString on 32-bit Windows). A null pointer is the empty text. The
+ * helpers below make such strings for a C or C++ host.
+ *
+ * retorno: pass a variable holding NULL, a constant text (ref_count -1), or a text
+ * the library returned earlier (which the library then releases). On return it
+ * holds the outcome text, owned by the library: read it, copy it, never free it,
+ * and copy it before unloading the library. The library never frees a text it did
+ * not make.
+ *
+ * Mivora.ini is read from the host process's current working directory.
  */
 #ifndef MIVORA_H
 #define MIVORA_H
@@ -98,6 +106,28 @@ static inline int32_t mivora_text_length(const void* text) {
 
 #ifdef __cplusplus
 }
+
+namespace mivora {
+
+// A UTF-16 host string made by the host and freed when it goes out of scope.
+class HostText {
+ public:
+  explicit HostText(const char16_t* units, int32_t length) : text_(mivora_make_text(units, length)) {}
+  explicit HostText(const char16_t* zeroTerminated) : text_(mivora_make_textz(zeroTerminated)) {}
+  template <class Text>  // std::u16string, std::u16string_view
+  explicit HostText(const Text& text) : HostText(text.data(), static_cast<int32_t>(text.size())) {}
+  ~HostText() { mivora_free_text(text_); }
+  HostText(const HostText&) = delete;
+  HostText& operator=(const HostText&) = delete;
+
+  // Null only when the host's heap is exhausted.
+  const mivora_char* get() const { return text_; }
+
+ private:
+  mivora_char* text_;
+};
+
+}  // namespace mivora
 #endif
 
 #endif /* MIVORA_H */

@@ -7,4 +7,4 @@ scripts/setup.sh
 cmake --preset release "$@" >/dev/null
 cmake --build --preset release -j "$(nproc)"
 i686-w64-mingw32-objdump -p build/release/bin/Mivora.dll | grep -E 'DLL Name|\] SendSMS' | sort -u
-echo "Built $(pwd)/build/release/bin/Mivora.dll"
+echo "Built $(pwd)/build/release/bin/Mivora.dll and its import library Mivora.lib"

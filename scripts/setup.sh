@@ -15,6 +15,9 @@ dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine wine32:i386)
 for pkg in clang libclang-rt-14-dev valgrind libcurl4-openssl-dev libbenchmark-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
+# The host examples' tests: the Pascal import unit is compiled, the Python one is run.
+have fpc || need+=(fp-compiler)
+have python3 || need+=(python3)
 for pkg in ${MIVORA_EXTRA_PACKAGES:-}; do dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg"); done
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,0 +1,66 @@
+/* send_sms: one SMS through Mivora.dll from C, linked against the library.
+ *
+ *   send_sms NUMBER MESSAGE      (ASCII arguments, or UTF-8 on Linux)
+ *
+ * The arguments go in as 8-bit host strings in their code page; the library turns
+ * them into UTF-16 itself. The outcome comes back as UTF-16 in Retorno, owned by
+ * the library: it is read here and never freed. */
+#include <stdio.h>
+#include <string.h>
+
+#include "mivora.h"
+
+#if defined(_WIN32)
+#define ARGUMENT_CODE_PAGE 0 /* the system's ANSI code page, as the C runtime delivers argv */
+#else
+#define ARGUMENT_CODE_PAGE 65001 /* UTF-8 */
+#endif
+
+/* Writes a UTF-16 text as UTF-8 (a lone surrogate becomes U+FFFD). */
+static void put_utf8(const mivora_char* text, int32_t length) {
+  int32_t i;
+  for (i = 0; i < length; ++i) {
+    unsigned long cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      putchar((int)cp);
+    } else if (cp < 0x800) {
+      putchar((int)(0xC0 | (cp >> 6)));
+      putchar((int)(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      putchar((int)(0xE0 | (cp >> 12)));
+      putchar((int)(0x80 | ((cp >> 6) & 0x3F)));
+      putchar((int)(0x80 | (cp & 0x3F)));
+    } else {
+      putchar((int)(0xF0 | (cp >> 18)));
+      putchar((int)(0x80 | ((cp >> 12) & 0x3F)));
+      putchar((int)(0x80 | ((cp >> 6) & 0x3F)));
+      putchar((int)(0x80 | (cp & 0x3F)));
+    }
+  }
+}
+
+int main(int argc, char** argv) {
+  mivora_char* number;
+  mivora_char* message;
+  mivora_char* retorno = NULL; /* empty: the library replaces it with its outcome text */
+  int32_t sent;
+
+  if (argc != 3) {
+    fputs("usage: send_sms NUMBER MESSAGE\n", stderr);
+    return 2;
+  }
+  number = mivora_make_text8(argv[1], (int32_t)strlen(argv[1]), ARGUMENT_CODE_PAGE);
+  message = mivora_make_text8(argv[2], (int32_t)strlen(argv[2]), ARGUMENT_CODE_PAGE);
+  sent = SendSMS(number, message, &retorno);
+  mivora_free_text(number); /* ours: the library gave its references back */
+  mivora_free_text(message);
+
+  put_utf8(retorno, mivora_text_length(retorno)); /* the library's: read, never freed */
+  putchar('\n');
+  return sent == 1 ? 0 : 1;
+}

@@ -1,0 +1,62 @@
+program SendSMSExample;
+
+{ SendSMSExample NUMBER MESSAGE: sends one SMS through Mivora.dll and prints the
+  outcome. Exit code 0 when sent, 1 when not, 2 on a usage error. }
+
+{$IFDEF FPC}
+  {$MODE DELPHI}
+{$ENDIF}
+{$APPTYPE CONSOLE}
+
+uses
+  Mivora;
+
+procedure PrintLine(const Text: UnicodeString);
+{$IFNDEF MSWINDOWS}
+var
+  Bytes: UTF8String;
+{$ENDIF}
+begin
+{$IFDEF MSWINDOWS}
+  WriteLn(Text); { converted to the console's code page }
+{$ELSE}
+  Bytes := UTF8Encode(Text);
+  WriteLn(PAnsiChar(Bytes)); { the bytes as they are: UTF-8 for the terminal }
+{$ENDIF}
+end;
+
+function Argument(Index: Integer): UnicodeString;
+begin
+{$IFDEF MSWINDOWS}
+  Result := UnicodeString(ParamStr(Index));
+{$ELSE}
+  Result := UTF8Decode(ParamStr(Index)); { command lines are UTF-8 there }
+{$ENDIF}
+end;
+
+var
+  Numero, Mensagem, Retorno: PWideChar;
+  Resultado: LongInt;
+  Texto: UnicodeString;
+begin
+  if ParamCount <> 2 then
+  begin
+    WriteLn('usage: SendSMSExample NUMBER MESSAGE');
+    Halt(2);
+  end;
+  Numero := MakeHostText(Argument(1));
+  Mensagem := MakeHostText(Argument(2));
+  Retorno := nil; { never a UnicodeString: the text belongs to the library }
+  try
+    Resultado := SendSMS(Numero, Mensagem, Retorno);
+    Texto := HostTextToString(Retorno); { a copy; Retorno itself is never freed }
+  finally
+    FreeHostText(Numero);
+    FreeHostText(Mensagem);
+  end;
+  PrintLine(Texto);
+  if Resultado = 1 then
+    Halt(0)
+  else
+    Halt(1);
+end.

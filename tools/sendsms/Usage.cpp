@@ -1,0 +1,40 @@
+#include "sendsms/Usage.h"
+
+#include "sendsms/Host.h"
+
+namespace sendsms {
+
+std::u16string UsageText() { return u"usage: sendsms NUMBER MESSAGE   (sendsms --help explains)\n"; }
+
+std::u16string HelpText() {
+  const std::u16string library(LibraryFileName());
+  return u"usage: sendsms NUMBER MESSAGE\n"
+         u"       sendsms --help\n"
+         u"\n"
+         u"Sends one SMS through " + library + u", loaded from the folder of this program, and\n"
+         u"prints the library's outcome text: the gateway's message id when the message was\n"
+         u"accepted, else the reason in Portuguese (for example \"Número do celular inválido.\").\n"
+         u"\n"
+         u"  NUMBER   the destination mobile number, exactly 10 characters: area code and\n"
+         u"           number, e.g. 1199998888\n"
+         u"  MESSAGE  the text, at most 160 characters once blanks at both ends are removed;\n"
+         u"           quote it so that it is one argument\n"
+         u"  --       ends the options, for a NUMBER that starts with \"-\"\n"
+         u"\n"
+         u"The library reads the gateway account from Mivora.ini in the current working\n"
+         u"directory, not from the folder of this program or of the library. The working\n"
+         u"directory now is " + CurrentDirectory() + u"\n"
+         u"A Mivora.ini holds:\n"
+         u"\n"
+         u"  [GERAL]\n"
+         u"  TIPO=TALVIREN\n"
+         u"  [LOGIN]\n"
+         u"  LOGIN=your gateway user name\n"
+         u"  SENHA=your gateway password\n"
+         u"  FROM=the sender name shown to the recipient\n"
+         u"\n"
+         u"Exit status: 0 sent, 1 not sent (the text says why), 2 usage error,\n"
+         u"3 the library could not be loaded.\n";
+}
+
+}  // namespace sendsms

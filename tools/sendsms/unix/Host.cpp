@@ -1,0 +1,79 @@
+#include "sendsms/Host.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Charsets.h"
+
+namespace sendsms {
+namespace {
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nowhere left to report to
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::string ProgramFolder() {
+  std::string path(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0) return "./";
+  path.resize(static_cast<std::size_t>(length));
+  return path.substr(0, path.find_last_of('/') + 1);
+}
+
+class SharedObject final : public LoadedLibrary {
+ public:
+  SharedObject(void* handle, mivora_send_fn send) : handle_(handle), send_(send) {}
+  ~SharedObject() override { ::dlclose(handle_); }
+  mivora_send_fn SendSMS() const override { return send_; }
+
+ private:
+  void* handle_;
+  mivora_send_fn send_;
+};
+
+}  // namespace
+
+std::vector<std::u16string> CommandLineArguments(int argc, char** argv) {
+  std::vector<std::u16string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(platform::DecodeUtf8(argv[i]));
+  return arguments;
+}
+
+void WriteOut(std::u16string_view text) { WriteAll(STDOUT_FILENO, platform::EncodeUtf8(text)); }
+void WriteError(std::u16string_view text) { WriteAll(STDERR_FILENO, platform::EncodeUtf8(text)); }
+
+std::u16string CurrentDirectory() {
+  std::string path(4096, '\0');
+  if (::getcwd(path.data(), path.size()) == nullptr) return u"?";
+  path.resize(std::strlen(path.c_str()));
+  return platform::DecodeUtf8(path);
+}
+
+std::u16string_view LibraryFileName() { return u"libMivora.so"; }
+
+std::unique_ptr<LoadedLibrary> LoadLibraryBesideProgram(std::u16string& error) {
+  const std::string path = ProgramFolder() + platform::EncodeUtf8(LibraryFileName());
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    error = platform::DecodeUtf8(::dlerror());
+    return nullptr;
+  }
+  void* symbol = ::dlsym(handle, "SendSMS");
+  if (symbol == nullptr) {
+    error = platform::DecodeUtf8(path) + u": no export SendSMS";
+    ::dlclose(handle);
+    return nullptr;
+  }
+  return std::make_unique<SharedObject>(handle, reinterpret_cast<mivora_send_fn>(symbol));
+}
+
+}  // namespace sendsms

@@ -1,0 +1,110 @@
+#include "sendsms/Host.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "platform/Charsets.h"
+
+namespace sendsms {
+namespace {
+
+const wchar_t* Wide(std::u16string_view text) { return reinterpret_cast<const wchar_t*>(text.data()); }
+
+// A console gets wide characters, so every letter shows whatever its code page;
+// a pipe or a file gets UTF-8 bytes.
+void Write(DWORD which, std::u16string_view text) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    while (!text.empty()) {
+      DWORD written = 0;
+      if (!WriteConsoleW(handle, Wide(text), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) {
+        return;
+      }
+      text.remove_prefix(written);
+    }
+    return;
+  }
+  const std::string bytes = platform::EncodeUtf8(text);
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(handle, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) || written == 0) return;
+    rest.remove_prefix(written);
+  }
+}
+
+std::u16string ModulePath() {
+  std::u16string path(32768, u'\0');
+  const DWORD length =
+      GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()), static_cast<DWORD>(path.size()));
+  path.resize(length);
+  return path;
+}
+
+std::u16string SystemMessage(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::u16string text = u"error " + platform::DecodeLatin1(std::to_string(code));
+  if (length > 0) text += u": " + std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
+  return text;
+}
+
+class Module final : public LoadedLibrary {
+ public:
+  Module(HMODULE module, mivora_send_fn send) : module_(module), send_(send) {}
+  ~Module() override { FreeLibrary(module_); }
+  mivora_send_fn SendSMS() const override { return send_; }
+
+ private:
+  HMODULE module_;
+  mivora_send_fn send_;
+};
+
+}  // namespace
+
+std::vector<std::u16string> CommandLineArguments(int, char**) {
+  std::vector<std::u16string> arguments;
+  int count = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (argv == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
+  LocalFree(argv);
+  return arguments;
+}
+
+void WriteOut(std::u16string_view text) { Write(STD_OUTPUT_HANDLE, text); }
+void WriteError(std::u16string_view text) { Write(STD_ERROR_HANDLE, text); }
+
+std::u16string CurrentDirectory() {
+  std::u16string path(32768, u'\0');
+  const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), reinterpret_cast<wchar_t*>(path.data()));
+  path.resize(length);
+  return path;
+}
+
+std::u16string_view LibraryFileName() { return u"Mivora.dll"; }
+
+std::unique_ptr<LoadedLibrary> LoadLibraryBesideProgram(std::u16string& error) {
+  const std::u16string program = ModulePath();
+  const std::u16string path = program.substr(0, program.find_last_of(u"\\/") + 1) + std::u16string(LibraryFileName());
+  const HMODULE module = LoadLibraryW(Wide(path));
+  if (module == nullptr) {
+    error = path + u": " + SystemMessage(GetLastError());
+    return nullptr;
+  }
+  const FARPROC symbol = GetProcAddress(module, "SendSMS");
+  if (symbol == nullptr) {
+    error = path + u": no export SendSMS";
+    FreeLibrary(module);
+    return nullptr;
+  }
+  return std::make_unique<Module>(module, reinterpret_cast<mivora_send_fn>(reinterpret_cast<void*>(symbol)));
+}
+
+}  // namespace sendsms

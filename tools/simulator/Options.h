@@ -1,0 +1,41 @@
+#pragma once
+// The simulator's command line.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "simulator/Gateway.h"
+
+namespace simulator {
+
+// The port the demo build of the library is pointed at.
+inline constexpr unsigned short kDefaultPort = 18090;
+
+struct ReplyOverride {
+  enum class Kind { None, Body, RawResponse };
+  Kind kind = Kind::None;
+  std::string bytes;   // the body, or the whole response as sent
+  std::string source;  // where it came from, for the report
+};
+
+struct Options {
+  unsigned short port = kDefaultPort;
+  Account account;
+  ReplyOverride reply;
+  std::optional<std::uint64_t> count;  // stop after this many requests
+  std::vector<std::string> command;    // run once listening; stop when it ends
+  bool help = false;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError for an unknown option, a missing or bad value, or an unreadable file.
+Options ParseOptions(const std::vector<std::string>& arguments);
+
+std::string HelpText();
+
+}  // namespace simulator

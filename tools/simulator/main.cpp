@@ -1,0 +1,29 @@
+// mivora-simulator: the SMS gateway's side of the protocol on loopback, for
+// trying and testing a host program offline.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "simulator/Exchange.h"
+#include "simulator/Gateway.h"
+#include "simulator/Options.h"
+#include "simulator/Server.h"
+
+int main(int argc, char** argv) {
+  try {
+    const simulator::Options options = simulator::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+      std::fputs(simulator::HelpText().c_str(), stdout);
+      return 0;
+    }
+    simulator::Responder responder(simulator::Gateway(options.account), options.reply);
+    return simulator::Serve(options, responder);
+  } catch (const simulator::UsageError& error) {
+    std::fprintf(stderr, "mivora-simulator: %s\n(mivora-simulator --help explains)\n", error.what());
+    return 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "mivora-simulator: %s\n", error.what());
+    return 1;
+  }
+}
