@@ -3,11 +3,11 @@
 
 #include "fake_gateway/FakeGateway.h"
 #include "hostile/HostileCases.h"
-#include "hostile/NativeHarness.h"
+#include "fake_gateway/NativeHarness.h"
 
 TEST(HostileGateway, EveryCaseEndsWithItsOutcomeAndTheHostCarriesOn) {
   fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
-  hostile::NativeHarness harness(gateway);
-  hostile::CheckHostileGateways(harness, hostile::ResetSeenAs::kReset, hostile::PeakResidentBytes);
+  native_host::NativeHarness harness(gateway);
+  hostile::CheckHostileGateways(harness, hostile::ResetSeenAs::kReset, native_host::PeakResidentBytes);
   EXPECT_TRUE(harness.inputsGivenBack());
 }

@@ -13,7 +13,7 @@
 #include "boundary/OutcomeTexts.h"
 #include "boundary/SendSMS.h"
 #include "fake_gateway/FakeGateway.h"
-#include "hostile/NativeHarness.h"
+#include "fake_gateway/NativeHarness.h"
 #include "mivora.h"
 #include "platform/Charsets.h"
 
@@ -34,7 +34,7 @@ std::size_t ResidentBytes() {
   return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-bool Sanitized() { return hostile::PeakResidentBytes() == 0; }
+bool Sanitized() { return native_host::PeakResidentBytes() == 0; }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ TEST(Load, SixtyFourThreadsEachGetTheirOwnOutcomes) {
   constexpr int kCalls = 100;
   fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
   gateway.SetDefault(fake_gateway::Script().Echo());
-  const hostile::ScopedWorkDir dir;
+  const native_host::ScopedWorkDir dir;
   std::ofstream("Mivora.ini", std::ios::binary) << kIni;
   const std::size_t textsBefore = boundary::OutcomeTextsHeld();
 
@@ -89,7 +89,7 @@ TEST(Load, ManyCallsReusingRetornoKeepMemoryFlat) {
   constexpr std::size_t kMaxGrowth = 4u << 20;
   fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
   gateway.SetDefault(fake_gateway::Script::Http("200 OK", "48151623"));
-  const hostile::ScopedWorkDir dir;
+  const native_host::ScopedWorkDir dir;
   std::ofstream("Mivora.ini", std::ios::binary) << kIni;
 
   mivora_char* n = mivora_make_textz(u"1198765432");

@@ -1,69 +1,15 @@
 // The whole send through the library's call, natively, against the in-process
 // fake gateway on the port this build is pointed at.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "boundary/SendSMS.h"
 #include "fake_gateway/FakeGateway.h"
 #include "fake_gateway/GatewayControl.h"
+#include "fake_gateway/NativeHarness.h"
 #include "fake_gateway/SendCases.h"
-#include "mivora.h"
 
 namespace {
 
-// A fresh working directory for the calls, so Mivora.ini is the test's own.
-class ScopedWorkDir {
- public:
-  ScopedWorkDir() : previous_(std::filesystem::current_path()) {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("mivora-send-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(path_);
-    std::filesystem::current_path(path_);
-  }
-  ~ScopedWorkDir() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScopedWorkDir(const ScopedWorkDir&) = delete;
-  ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
-
-class NativeHarness : public send_cases::Harness {
- public:
-  explicit NativeHarness(fake_gateway::ScriptedGateway& gateway) : gateway_(gateway) {}
-
-  fake_gateway::ScriptedGateway& Gateway() override { return gateway_; }
-
-  void WriteIni(std::string_view bytes) override {
-    std::ofstream("Mivora.ini", std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
-  send_cases::Outcome Send(std::u16string_view number, std::u16string_view message) override {
-    mivora_char* n = mivora_make_text(number.data(), static_cast<std::int32_t>(number.size()));
-    mivora_char* m = mivora_make_text(message.data(), static_cast<std::int32_t>(message.size()));
-    char16_t* retorno = nullptr;
-    send_cases::Outcome outcome;
-    outcome.result = boundary::SendSMS(n, m, &retorno);
-    if (retorno != nullptr) outcome.text.assign(retorno, static_cast<std::size_t>(mivora_header_of(retorno)->length));
-    mivora_free_text(n);
-    mivora_free_text(m);
-    return outcome;
-  }
-
- private:
-  ScopedWorkDir dir_;
-  fake_gateway::ScriptedGateway& gateway_;
-};
+using native_host::NativeHarness;
 
 class Send : public ::testing::Test {
  protected:

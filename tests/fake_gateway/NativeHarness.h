@@ -1,7 +1,7 @@
 #pragma once
-// The native host for the hostile-gateway and load tests: calls boundary::SendSMS
-// with host strings of its own making, in a working directory of its own, against
-// the in-process fake gateway on the port this build is pointed at.
+// The native host for the send, hostile-gateway and load tests: calls
+// boundary::SendSMS with host strings of its own making, in a working directory of
+// its own, against the in-process fake gateway on the port this build is pointed at.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,12 +14,12 @@
 #include "fake_gateway/SendCases.h"
 #include "mivora.h"
 
-namespace hostile {
+namespace native_host {
 
 class ScopedWorkDir {
  public:
   ScopedWorkDir() : previous_(std::filesystem::current_path()) {
-    char pattern[] = "/tmp/mivora-hostile-XXXXXX";
+    char pattern[] = "/tmp/mivora-native-XXXXXX";
     path_ = mkdtemp(pattern) != nullptr ? pattern : throw std::runtime_error("mkdtemp failed");
     std::filesystem::current_path(path_);
   }
@@ -83,4 +83,4 @@ inline std::size_t PeakResidentBytes() {
   return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
 }
 
-}  // namespace hostile
+}  // namespace native_host
