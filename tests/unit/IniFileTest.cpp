@@ -96,7 +96,9 @@ TEST(IniFile, ValuesAreCutTo2047Units) {
   std::string letters;
   for (int i = 0; i < 3000; ++i) letters += static_cast<char>('a' + i % 26);
   const std::u16string first2047(letters.begin(), letters.begin() + 2047);
-  const std::string quoted2047 = "\"" + letters.substr(0, 2047) + "\"";
+  std::string quoted2047(1, '"');  // built by appending: gcc 12 -O3 misreads "\"" + text (-Wrestrict)
+  quoted2047 += letters.substr(0, 2047);
+  quoted2047 += '"';
   const IniFile ini = IniFile::Parse("[S]\nA=" + letters + "\nB=\"" + letters + "\"\nC=" + quoted2047 +
                                      "\nD=" + letters.substr(0, 2046) + "\n");
   EXPECT_EQ(ini.Value(u"S", u"A"), first2047);
