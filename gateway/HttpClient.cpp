@@ -61,14 +61,15 @@ class ConnectionSource : public ByteSource {
   platform::Deadline deadline_;
 };
 
-}  // namespace
-
-std::string BuildRequestHead(std::u16string_view url) {
-  const UrlParts parts = SplitUrl(url);
+std::string HeadFor(const UrlParts& parts) {
   return BestFitToAscii(
       Join({u"GET ", parts.target, u" HTTP/1.1\r\n", u"Host: ", parts.host, u"\r\n", u"Accept: text/html, */*\r\n",
             u"Accept-Encoding: identity\r\n", u"User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n", u"\r\n"}));
 }
+
+}  // namespace
+
+std::string BuildRequestHead(std::u16string_view url) { return HeadFor(SplitUrl(url)); }
 
 HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {
   try {
@@ -81,8 +82,9 @@ HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {
 HttpClient::~HttpClient() = default;  // the connection goes first, then the socket library
 
 std::u16string HttpClient::Get(std::u16string_view url) {
-  const std::string head = BuildRequestHead(url);
-  const std::string host = BestFitToAscii(SplitUrl(url).host);
+  const UrlParts parts = SplitUrl(url);
+  const std::string head = HeadFor(parts);
+  const std::string host = BestFitToAscii(parts.host);
   try {
     connection_ = std::make_unique<platform::TcpConnection>(host, endpoint_.port,
                                                             std::chrono::milliseconds(endpoint_.connectTimeoutMs));

@@ -13,28 +13,9 @@
 #include "fake_gateway/FakeGateway.h"
 #include "fake_gateway/SendCases.h"
 #include "mivora.h"
+#include "native/ScopedWorkDir.h"
 
 namespace native_host {
-
-class ScopedWorkDir {
- public:
-  ScopedWorkDir() : previous_(std::filesystem::current_path()) {
-    char pattern[] = "/tmp/mivora-native-XXXXXX";
-    path_ = mkdtemp(pattern) != nullptr ? pattern : throw std::runtime_error("mkdtemp failed");
-    std::filesystem::current_path(path_);
-  }
-  ~ScopedWorkDir() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScopedWorkDir(const ScopedWorkDir&) = delete;
-  ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
 
 class NativeHarness : public send_cases::Harness {
  public:

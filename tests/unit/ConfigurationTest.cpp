@@ -1,7 +1,6 @@
 // LeConfiguracao on real files in a working directory of its own: the outcome, the
 // ComErro flag and the account values that reach the record.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "gateway/Configuration.h"
 #include "gateway/regSMS.h"
+#include "native/ScopedWorkDir.h"
 
 using gateway::regSMS;
 namespace fs = std::filesystem;
@@ -26,18 +26,6 @@ std::string Account(std::string_view tipo, std::string_view login, std::string_v
 
 class LeConfiguracao : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mivora-config-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-
   void Write(std::string_view bytes) const {
     std::ofstream(dir_ / "Mivora.ini", std::ios::binary | std::ios::trunc) << bytes;
   }
@@ -54,8 +42,8 @@ class LeConfiguracao : public ::testing::Test {
     return result;
   }
 
-  fs::path dir_;
-  fs::path previous_;
+  const native_host::ScopedWorkDir workDir_;
+  const fs::path& dir_ = workDir_.path();
 };
 
 }  // namespace
