@@ -6,6 +6,8 @@
 #   MIVORA_BENCH_CALLS  calls per client under callgrind (default 500)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Google Benchmark and libcurl are needed by the benchmark only, not by the tests.
+MIVORA_EXTRA_PACKAGES="libbenchmark-dev libcurl4-openssl-dev valgrind" scripts/setup.sh
 port=${MIVORA_BENCH_PORT:-18400}
 calls=${MIVORA_BENCH_CALLS:-500}
 cmake --preset bench -DMIVORA_GATEWAY_PORT="$port" >/dev/null

@@ -11,8 +11,8 @@ have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine wine32:i386)
-# Sanitizers and fuzzers (clang), memcheck, and the benchmark with its libcurl comparison.
-for pkg in clang libclang-rt-14-dev valgrind libcurl4-openssl-dev libbenchmark-dev; do
+# Sanitizers and fuzzers (clang) and memcheck. (bench/run.sh adds what the benchmark needs.)
+for pkg in clang libclang-rt-14-dev valgrind; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 # The host examples' tests: the Pascal import unit is compiled, the Python one is run.

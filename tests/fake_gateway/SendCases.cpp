@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/Charsets.h"
+#include "text/Charsets.h"
 
 using fake_gateway::Script;
 
@@ -32,7 +32,7 @@ std::string Head(std::string_view query) {
          "\r\n";
 }
 
-std::string Utf8(std::u16string_view text) { return platform::EncodeUtf8(text); }
+std::string Utf8(std::u16string_view text) { return text::EncodeUtf8(text); }
 
 std::u16string Failed(std::u16string_view message) { return std::u16string(kPrefixo) + std::u16string(message); }
 

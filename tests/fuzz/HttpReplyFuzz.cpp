@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes as the gateway's reply. The parser must return a
-// text or throw gateway::Failure, never anything else; it must not ask for more
+// text or throw http::Failure, never anything else; it must not ask for more
 // after the peer has closed; the body it returns respects the body limit; and the
 // outcome must not depend on how the bytes are split into reads.
 //
@@ -10,15 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "gateway/Failure.h"
-#include "gateway/HttpReply.h"
-#include "gateway/Limits.h"
+#include "http/Failure.h"
+#include "http/ReplyParser.h"
+#include "http/Limits.h"
 
 namespace {
 
 // Hands out the bytes like a socket would, and fails loudly when asked again after
 // it has reported the close.
-class ClosingSource : public gateway::ByteSource {
+class ClosingSource : public http::ByteSource {
  public:
   ClosingSource(std::string_view bytes, std::size_t piece) : inner_(bytes, piece) {}
   std::size_t Read(char* buffer, std::size_t size) override {
@@ -29,7 +29,7 @@ class ClosingSource : public gateway::ByteSource {
   }
 
  private:
-  gateway::BytesSource inner_;
+  http::BytesSource inner_;
   bool closed_ = false;
 };
 
@@ -37,10 +37,10 @@ class ClosingSource : public gateway::ByteSource {
 std::u16string Outcome(std::string_view bytes, std::size_t piece) {
   ClosingSource source(bytes, piece);
   try {
-    std::u16string text = gateway::ReadReply(source);
-    if (text.size() > gateway::kMaxBodyBytes) std::abort();
+    std::u16string text = http::ReadReply(source);
+    if (text.size() > http::kMaxBodyBytes) std::abort();
     return u"T" + text;
-  } catch (const gateway::Failure& failure) {
+  } catch (const http::Failure& failure) {
     return u"F" + failure.message();
   }
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fake_gateway/Script.h"
-#include "platform/Charsets.h"
+#include "text/Charsets.h"
 
 namespace hostile {
 namespace {
@@ -48,7 +48,7 @@ struct Case {
 };
 
 std::string Shown(const send_cases::Outcome& outcome) {
-  return std::to_string(outcome.result) + " " + platform::EncodeUtf8(outcome.text);
+  return std::to_string(outcome.result) + " " + text::EncodeUtf8(outcome.text);
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ void CheckHostileGateways(send_cases::Harness& harness, ResetSeenAs reset,
   harness.Gateway().Push(Script::Http("200 OK", "98765"));
   const send_cases::Outcome after = harness.Send(kNumero, u"depois");
   EXPECT_EQ(after.result, 1);
-  EXPECT_EQ(platform::EncodeUtf8(after.text), "98765");
+  EXPECT_EQ(text::EncodeUtf8(after.text), "98765");
 }
 
 }  // namespace hostile

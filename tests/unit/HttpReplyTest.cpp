@@ -4,21 +4,21 @@
 
 #include <optional>
 
-#include "gateway/Failure.h"
-#include "gateway/HttpReply.h"
-#include "gateway/Limits.h"
-#include "platform/Charsets.h"
+#include "http/Failure.h"
+#include "http/ReplyParser.h"
+#include "http/Limits.h"
+#include "text/Charsets.h"
 
-using namespace gateway;
+using namespace http;
 
 namespace {
 
 // The text, or "failure: " and the failure's message.
 std::string Outcome(ByteSource& source) {
   try {
-    return platform::EncodeUtf8(ReadReply(source));
+    return text::EncodeUtf8(ReadReply(source));
   } catch (const Failure& failure) {
-    return "failure: " + platform::EncodeUtf8(failure.message());
+    return "failure: " + text::EncodeUtf8(failure.message());
   }
 }
 

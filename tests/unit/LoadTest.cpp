@@ -15,7 +15,7 @@
 #include "fake_gateway/FakeGateway.h"
 #include "fake_gateway/NativeHarness.h"
 #include "mivora.h"
-#include "platform/Charsets.h"
+#include "text/Charsets.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr const char* kIni = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=loja1
 
 // The echo gateway answers each request with its own query, so each outcome names its call.
 std::u16string Query(const std::string& number, const std::string& text) {
-  return platform::DecodeLatin1("usuario=loja1&senha=segredo&de=Loja&para=" + number + "&texto=" + text);
+  return text::DecodeLatin1("usuario=loja1&senha=segredo&de=Loja&para=" + number + "&texto=" + text);
 }
 
 std::size_t ResidentBytes() {
@@ -54,13 +54,13 @@ TEST(Load, SixtyFourThreadsEachGetTheirOwnOutcomes) {
     threads.emplace_back([&, t] {
       char number[16];
       std::snprintf(number, sizeof number, "119%07d", t);
-      const std::u16string numberText = platform::DecodeLatin1(number);
+      const std::u16string numberText = text::DecodeLatin1(number);
       mivora_char* n = mivora_make_text(numberText.data(), static_cast<std::int32_t>(numberText.size()));
       mivora_char* retorno = nullptr;
       while (!go) std::this_thread::yield();
       for (int c = 0; c < kCalls; ++c) {
         const std::string text = "fio " + std::to_string(t) + " chamada " + std::to_string(c);
-        const std::u16string message = platform::DecodeLatin1(text);
+        const std::u16string message = text::DecodeLatin1(text);
         mivora_char* m = mivora_make_text(message.data(), static_cast<std::int32_t>(message.size()));
         const std::int32_t result = boundary::SendSMS(n, m, &retorno);
         const std::u16string outcome(retorno, static_cast<std::size_t>(mivora_text_length(retorno)));

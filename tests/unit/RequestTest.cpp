@@ -2,13 +2,15 @@
 // to US-ASCII and the request head, byte for byte.
 #include <gtest/gtest.h>
 
-#include "gateway/BestFit.h"
-#include "gateway/HttpClient.h"
+#include "text/BestFit.h"
+#include "http/RequestHead.h"
 #include "gateway/RequestUrl.h"
 #include "gateway/regSMS.h"
-#include "platform/Charsets.h"
+#include "text/Charsets.h"
 
 using namespace gateway;
+using namespace http;
+using namespace text;
 
 namespace {
 
@@ -45,7 +47,7 @@ TEST(EscapeQueryValue, ReservedAndControlCodesAsHexEverythingElseKept) {
       {u"\u65E5\u672C", "??"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(platform::EncodeUtf8(c.value));
+    SCOPED_TRACE(text::EncodeUtf8(c.value));
     EXPECT_EQ(Ascii(EscapeQueryValue(c.value)), c.escaped);
   }
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "gateway/Text.h"
+#include "text/Text.h"
 
-using namespace gateway;
+using namespace text;
 
 TEST(Text, TrimRemovesUnitsUpTo32AtBothEndsOnly) {
   EXPECT_EQ(Trim(u" \t\r\n a b \x01\x1f "), u"a b");
@@ -20,6 +20,4 @@ TEST(Text, ReplaceAllIsLeftToRightAndNotRescanned) {
 TEST(Text, FillTemplateTakesArgumentsInOrder) {
   EXPECT_EQ(FillTemplate(u"?u=%s&s=%s", {u"a", u"%s"}), u"?u=a&s=%s");
   EXPECT_EQ(Join({u"a", u"", u"bc"}), u"abc");
-  EXPECT_TRUE(Contains(u"lerro", u"erro"));
-  EXPECT_FALSE(Contains(u"ERRO", u"erro"));
 }

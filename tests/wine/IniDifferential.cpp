@@ -89,7 +89,7 @@ class IniDifferential : public ::testing::Test {
 
   // Our reader on the bytes as the library reads them from disk.
   static std::optional<std::u16string> WeRead(const std::u16string& name, const Lookup& lookup) {
-    const std::optional<std::string> bytes = platform::ReadFileInWorkingDirectory(name);
+    const std::optional<std::string> bytes = platform::ReadFileInWorkingDirectory(std::string(name.begin(), name.end()));
     EXPECT_TRUE(bytes.has_value());
     return IniFile::Parse(bytes.value_or(std::string())).Value(lookup.section, lookup.key);
   }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Charsets.h"
+#include "text/Charsets.h"
 
 namespace sendsms {
 namespace {
@@ -44,32 +44,32 @@ class SharedObject final : public LoadedLibrary {
 
 std::vector<std::u16string> CommandLineArguments(int argc, char** argv) {
   std::vector<std::u16string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(platform::DecodeUtf8(argv[i]));
+  for (int i = 1; i < argc; ++i) arguments.push_back(text::DecodeUtf8(argv[i]));
   return arguments;
 }
 
-void WriteOut(std::u16string_view text) { WriteAll(STDOUT_FILENO, platform::EncodeUtf8(text)); }
-void WriteError(std::u16string_view text) { WriteAll(STDERR_FILENO, platform::EncodeUtf8(text)); }
+void WriteOut(std::u16string_view text) { WriteAll(STDOUT_FILENO, text::EncodeUtf8(text)); }
+void WriteError(std::u16string_view text) { WriteAll(STDERR_FILENO, text::EncodeUtf8(text)); }
 
 std::u16string CurrentDirectory() {
   std::string path(4096, '\0');
   if (::getcwd(path.data(), path.size()) == nullptr) return u"?";
   path.resize(std::strlen(path.c_str()));
-  return platform::DecodeUtf8(path);
+  return text::DecodeUtf8(path);
 }
 
 std::u16string_view LibraryFileName() { return u"libMivora.so"; }
 
 std::unique_ptr<LoadedLibrary> LoadLibraryBesideProgram(std::u16string& error) {
-  const std::string path = ProgramFolder() + platform::EncodeUtf8(LibraryFileName());
+  const std::string path = ProgramFolder() + text::EncodeUtf8(LibraryFileName());
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    error = platform::DecodeUtf8(::dlerror());
+    error = text::DecodeUtf8(::dlerror());
     return nullptr;
   }
   void* symbol = ::dlsym(handle, "SendSMS");
   if (symbol == nullptr) {
-    error = platform::DecodeUtf8(path) + u": no export SendSMS";
+    error = text::DecodeUtf8(path) + u": no export SendSMS";
     ::dlclose(handle);
     return nullptr;
   }

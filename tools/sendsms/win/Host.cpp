@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "platform/Charsets.h"
+#include "text/Charsets.h"
 
 namespace sendsms {
 namespace {
@@ -26,7 +26,7 @@ void Write(DWORD which, std::u16string_view text) {
     }
     return;
   }
-  const std::string bytes = platform::EncodeUtf8(text);
+  const std::string bytes = text::EncodeUtf8(text);
   std::string_view rest = bytes;
   while (!rest.empty()) {
     DWORD written = 0;
@@ -48,7 +48,7 @@ std::u16string SystemMessage(DWORD code) {
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::u16string text = u"error " + platform::DecodeLatin1(std::to_string(code));
+  std::u16string text = u"error " + text::DecodeLatin1(std::to_string(code));
   if (length > 0) text += u": " + std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
   LocalFree(buffer);
   while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();

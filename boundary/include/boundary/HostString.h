@@ -1,0 +1,42 @@
+#pragma once
+// The host's counted, reference-counted UTF-16 strings. A pointer addresses the
+// first code unit; twelve bytes of header precede it; a null pointer is the empty
+// text. Nothing below the boundary sees this layout.
+#include <cstdint>
+#include <string>
+
+namespace boundary {
+
+struct HostStringHeader {
+  std::uint16_t codePage;     // 1200 for UTF-16
+  std::uint16_t elementSize;  // 2 for UTF-16, 1 for 8-bit text in codePage
+  std::int32_t refCount;      // -1: constant; 1 or more: holders
+  std::int32_t length;        // elements, without the terminator
+};
+static_assert(sizeof(HostStringHeader) == 12);
+
+inline constexpr std::uint16_t kUtf16CodePage = 1200;
+
+inline HostStringHeader* HeaderOf(const void* text) {
+  return reinterpret_cast<HostStringHeader*>(const_cast<char*>(static_cast<const char*>(text)) -
+                                             sizeof(HostStringHeader));
+}
+
+// Holds one reference to a host's input for the duration of a call and gives it
+// back on destruction. The host's string is never changed nor freed.
+class HeldInput {
+ public:
+  explicit HeldInput(const void* text) noexcept;
+  ~HeldInput();
+  HeldInput(const HeldInput&) = delete;
+  HeldInput& operator=(const HeldInput&) = delete;
+
+  // The text as UTF-16; 8-bit texts are converted by their code page.
+  std::u16string Text() const;
+
+ private:
+  const void* text_;
+  bool counted_;
+};
+
+}  // namespace boundary

@@ -1,0 +1,39 @@
+#include "boundary/HostString.h"
+
+#include <atomic>
+#include <string_view>
+
+#include "platform/CodePage.h"
+#include "text/CodePages.h"
+
+namespace boundary {
+
+HeldInput::HeldInput(const void* text) noexcept : text_(text), counted_(false) {
+  if (text_ == nullptr) return;
+  std::atomic_ref<std::int32_t> count(HeaderOf(text_)->refCount);
+  // Constants (-1) are never touched; nor is anything that is not a valid count.
+  if (count.load() >= 1) {
+    count.fetch_add(1);
+    counted_ = true;
+  }
+}
+
+HeldInput::~HeldInput() {
+  // Never freed here: the host still holds the reference it passed.
+  if (counted_) std::atomic_ref<std::int32_t>(HeaderOf(text_)->refCount).fetch_sub(1);
+}
+
+std::u16string HeldInput::Text() const {
+  if (text_ == nullptr) return {};
+  const HostStringHeader& header = *HeaderOf(text_);
+  if (header.length <= 0) return {};
+  const auto length = static_cast<std::size_t>(header.length);
+  if (header.elementSize == 1) {
+    const std::string_view bytes(static_cast<const char*>(text_), length);
+    if (auto decoded = platform::SystemDecodeCodePage(header.codePage, bytes)) return std::move(*decoded);
+    return text::DecodeCodePageByTables(header.codePage, bytes);
+  }
+  return std::u16string(static_cast<const char16_t*>(text_), length);
+}
+
+}  // namespace boundary

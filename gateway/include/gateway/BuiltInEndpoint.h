@@ -1,0 +1,10 @@
+#pragma once
+// The gateway this build of the library talks to, and how long it waits for it:
+// fixed when the library is built (cmake/Settings.cmake).
+#include "http/Endpoint.h"
+
+namespace gateway {
+
+const http::Endpoint& GatewayEndpoint();
+
+}  // namespace gateway

@@ -1,0 +1,13 @@
+#include "gateway/BuiltInEndpoint.h"
+
+#include "gateway/BuildSettings.h"
+
+namespace gateway {
+
+const http::Endpoint& GatewayEndpoint() {
+  static const http::Endpoint endpoint{std::u16string(kBuiltInHost), kBuiltInPort, kBuiltInConnectTimeoutMs,
+                                       kBuiltInReadTimeoutMs};
+  return endpoint;
+}
+
+}  // namespace gateway

@@ -1,0 +1,31 @@
+// The two checks on the host's input, run before anything is read or sent.
+#include "gateway/regSMS.h"
+#include "text/Text.h"
+
+namespace gateway {
+
+bool regSMS::ValidaTelefone(std::u16string_view numero, std::u16string& retorno) {
+  retorno.clear();
+  // Only the length counts: the gateway itself judges the digits (reply -2 / -4).
+  if (numero.size() == kTamanhoTelefone) {
+    Telefone = numero;
+    return true;
+  }
+  retorno = u"Número do celular inválido.";
+  return false;
+}
+
+bool regSMS::ValidaMensagem(std::u16string_view mensagem, std::u16string& retorno) {
+  retorno.clear();
+  const std::u16string_view trimmed = text::Trim(mensagem);
+  if (trimmed.size() > kMaxMensagem) {
+    retorno = u"Mensagem extensa. Máximo de 160 caracteres.";
+    return false;
+  }
+  // The gateway reads "+" in the query as a space.
+  Mensagem = text::ReplaceAll(trimmed, u" ", u"+");
+  MensagemOriginal = trimmed;
+  return true;
+}
+
+}  // namespace gateway

@@ -1,0 +1,32 @@
+#pragma once
+// The reply half of the HTTP client, as a pure function of the bytes the gateway
+// sends: no socket, no clock. The socket side (HttpClient) and tests and fuzzers
+// all feed it through ByteSource.
+//
+// Fuzzing entry point: ReadReply(BytesSource(data, n)). For every input it must
+// either return a text or throw http::Failure; it reads at most what the limits
+// in http/Limits.h allow and never asks the source again after it returned 0.
+#include <string>
+
+#include "http/ByteSource.h"
+
+namespace http {
+
+// Reads one reply and returns its body as text, or throws Failure with the text
+// the send operation reports:
+//  - status and header lines are 7-bit text up to LF, a CR before it dropped;
+//    one interim "100" reply is skipped each time it comes;
+//  - a non-empty Location (status other than 201), or a status outside 200-299:
+//    the body is read to its end and the status line as received is the failure
+//    (bytes above 127 in it shown as "?"); a failure while reading that body
+//    gives way to the status line, which says more;
+//  - 204: the empty text; other 2xx: the body by chunked, Content-Length or close,
+//    decoded by the charset of Content-Type (UTF-8, ISO-8859-1, windows-1252,
+//    US-ASCII as windows-1252; anything else as ISO-8859-1);
+//  - "Connection Closed Gracefully." when the peer closes before the head is
+//    complete or inside a chunked body; "Max line length exceeded.",
+//    "Max header count exceeded.", "Max header size exceeded.",
+//    "Max body size exceeded." past the limits; "Invalid chunk size.".
+std::u16string ReadReply(ByteSource& source);
+
+}  // namespace http

@@ -1,0 +1,102 @@
+// The body of a reply, delimited by chunked coding, Content-Length or the close,
+// and never longer than the body limit.
+#include "ReplyBody.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "http/Failure.h"
+#include "http/Limits.h"
+
+namespace http {
+namespace {
+
+constexpr int kNoContent = 204;
+constexpr int kNotModified = 304;
+
+[[noreturn]] void BodyTooLarge() { throw Failure(u"Max body size exceeded."); }
+
+// Appends up to `count` body bytes; false when the peer closed first.
+bool ReadBodyBytes(ReplyReader& reader, std::string& body, std::size_t count) {
+  char chunk[kReadChunk];
+  while (count > 0) {
+    const std::size_t got = reader.ReadSome(chunk, std::min(count, sizeof chunk));
+    if (got == 0) return false;
+    body.append(chunk, got);
+    count -= got;
+  }
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The size of one chunk, hex digits before any extension.
+std::size_t ParseChunkSize(std::string_view line) {
+  std::string_view digits = TrimBlanks(line.substr(0, line.find(';')));
+  if (digits.empty()) throw Failure(u"Invalid chunk size.");
+  std::size_t size = 0;
+  for (const char c : digits) {
+    const int value = HexDigit(c);
+    if (value < 0) throw Failure(u"Invalid chunk size.");
+    if (size > kMaxBodyBytes) BodyTooLarge();  // any more digits only make it larger
+    size = size * 16 + static_cast<std::size_t>(value);
+  }
+  return size;
+}
+
+std::string ReadChunkedBody(ReplyReader& reader, HeadBudget& budget) {
+  std::string body;
+  std::string line;
+  for (;;) {
+    if (!reader.ReadLine(line)) ClosedGracefully();
+    const std::size_t size = ParseChunkSize(line);
+    if (size == 0) break;
+    if (size > kMaxBodyBytes - body.size()) BodyTooLarge();
+    if (!ReadBodyBytes(reader, body, size)) ClosedGracefully();
+    if (!reader.ReadLine(line)) ClosedGracefully();  // the line break after the data
+  }
+  HeaderFields trailers;
+  if (!trailers.Read(reader, budget)) ClosedGracefully();
+  return body;
+}
+
+// A Content-Length of digits only; anything else is as good as none.
+std::optional<std::size_t> ParseContentLength(std::optional<std::string_view> value) {
+  if (!value || value->empty()) return std::nullopt;
+  std::size_t length = 0;
+  for (const char c : *value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    length = length > kMaxBodyBytes ? length : length * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return length;
+}
+
+// Up to the announced length or the close, whichever comes first; a short body is used as received.
+std::string ReadDelimitedBody(ReplyReader& reader, std::optional<std::size_t> length) {
+  const std::size_t wanted = std::min(length.value_or(std::numeric_limits<std::size_t>::max()), kMaxBodyBytes + 1);
+  std::string body;
+  ReadBodyBytes(reader, body, wanted);
+  if (body.size() > kMaxBodyBytes) BodyTooLarge();
+  return body;
+}
+
+bool HasNoBody(int status) { return (status >= 100 && status < 200) || status == kNoContent || status == kNotModified; }
+
+}  // namespace
+
+[[noreturn]] void ClosedGracefully() { throw Failure(u"Connection Closed Gracefully."); }
+
+std::string ReadBody(ReplyReader& reader, HeadBudget& budget, const ReplyHead& head) {
+  if (HasNoBody(head.status)) return {};
+  const std::optional<std::string_view> transfer = head.fields.Find("Transfer-Encoding");
+  if (transfer && ContainsIgnoringCase(*transfer, "chunked")) return ReadChunkedBody(reader, budget);
+  return ReadDelimitedBody(reader, ParseContentLength(head.fields.Find("Content-Length")));
+}
+
+}  // namespace http

@@ -1,0 +1,66 @@
+#include "http/ReplyParser.h"
+
+#include <optional>
+
+#include "BodyCharset.h"
+#include "HeadFields.h"
+#include "ReplyBody.h"
+#include "ReplyReader.h"
+#include "http/Failure.h"
+
+namespace http {
+namespace {
+
+constexpr int kContinue = 100;
+constexpr int kCreated = 201;
+constexpr int kNoContent = 204;
+
+
+// The status line for the failure text: 7-bit, anything above shown as "?".
+std::u16string StatusText(std::string_view line) {
+  std::u16string text(line.size(), u'?');
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte < 0x80) text[i] = byte;
+  }
+  return text;
+}
+
+ReplyHead ReadFinalHead(ReplyReader& reader, HeadBudget& budget) {
+  for (;;) {
+    ReplyHead head;
+    if (!reader.ReadLine(head.statusLine)) ClosedGracefully();
+    budget.Take(head.statusLine);
+    head.status = ParseStatusCode(head.statusLine);
+    if (!head.fields.Read(reader, budget)) ClosedGracefully();
+    if (head.status != kContinue) return head;
+  }
+}
+
+bool IsFailureByStatus(const ReplyHead& head) {
+  const std::optional<std::string_view> location = head.fields.Find("Location");
+  if (head.status != kCreated && location && !location->empty()) return true;
+  return head.status < 200 || head.status > 299;
+}
+
+}  // namespace
+
+std::u16string ReadReply(ByteSource& source) {
+  ReplyReader reader(source);
+  HeadBudget budget;
+  const ReplyHead head = ReadFinalHead(reader, budget);
+  if (IsFailureByStatus(head)) {
+    try {
+      ReadBody(reader, budget, head);
+    } catch (const Failure&) {
+      // The status is known already and the connection is dropped after it anyway.
+    }
+    throw Failure(StatusText(head.statusLine));
+  }
+  if (head.status == kNoContent) return {};
+  const std::string body = ReadBody(reader, budget, head);
+  return DecodeBody(body, CharsetOf(head.fields.Find("Content-Type")));
+}
+
+
+}  // namespace http

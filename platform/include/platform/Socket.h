@@ -1,0 +1,73 @@
+#pragma once
+// TCP over IPv4 for the gateway client: resolve, connect to the first address once
+// within a time limit, send everything, receive before a deadline. Errors carry
+// the Windows Sockets error number on every platform (POSIX errno values and
+// resolver codes are mapped to it), so the texts built from them are the same
+// everywhere.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A failed socket call.
+class SocketError : public std::exception {
+ public:
+  explicit SocketError(int number) noexcept : number_(number) {}
+  int number() const noexcept { return number_; }
+  const char* what() const noexcept override { return "socket error"; }
+
+ private:
+  int number_;
+};
+
+// A bounded wait that ran out, while connecting or while exchanging data.
+class SocketTimeout : public std::exception {
+ public:
+  enum class Phase { kConnect, kTransfer };
+  explicit SocketTimeout(Phase phase) noexcept : phase_(phase) {}
+  Phase phase() const noexcept { return phase_; }
+  const char* what() const noexcept override { return "socket timeout"; }
+
+ private:
+  Phase phase_;
+};
+
+// The system's socket library, held by whoever uses sockets for as long as it does:
+// WSAStartup and WSACleanup on Windows, nothing elsewhere. Throws SocketError.
+class SocketLibrary {
+ public:
+  SocketLibrary();
+  ~SocketLibrary();
+  SocketLibrary(const SocketLibrary&) = delete;
+  SocketLibrary& operator=(const SocketLibrary&) = delete;
+};
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// One connected TCP socket, closed on destruction. Needs a live SocketLibrary.
+class TcpConnection {
+ public:
+  // Resolves host (a name or dotted IPv4) to IPv4 addresses and connects to the
+  // first one only, once, waiting at most `timeout`.
+  // Throws SocketError, or SocketTimeout(kConnect).
+  TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
+  ~TcpConnection();
+  TcpConnection(const TcpConnection&) = delete;
+  TcpConnection& operator=(const TcpConnection&) = delete;
+
+  // Hands all bytes to the system in as few writes as it takes (one, normally).
+  // Throws SocketError, or SocketTimeout(kTransfer) once the deadline has passed.
+  void SendAll(std::string_view bytes, Deadline deadline);
+  // Waits for data until the deadline and returns up to size bytes; 0 when the peer
+  // has closed. Throws SocketError, or SocketTimeout(kTransfer).
+  std::size_t Receive(char* buffer, std::size_t size, Deadline deadline);
+
+ private:
+  std::intptr_t handle_;  // a file descriptor, or a SOCKET on Windows; -1 when none
+};
+
+}  // namespace platform
