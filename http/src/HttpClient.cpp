@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "SocketErrorText.h"
+#include "http/SocketErrorText.h"
 #include "http/RequestHead.h"
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
