@@ -50,6 +50,14 @@ std::optional<std::string_view> HeaderFields::Find(std::string_view name) const 
   return std::nullopt;
 }
 
+std::vector<std::string_view> HeaderFields::FindAll(std::string_view name) const {
+  std::vector<std::string_view> values;
+  for (const auto& [fieldName, value] : fields_) {
+    if (EqualsIgnoringCase(fieldName, name)) values.emplace_back(value);
+  }
+  return values;
+}
+
 int ParseStatusCode(std::string_view statusLine) {
   const std::size_t space = statusLine.find(' ');
   if (space == std::string_view::npos) return -1;

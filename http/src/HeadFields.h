@@ -31,6 +31,8 @@ class HeaderFields {
   bool Read(ReplyReader& reader, HeadBudget& budget);
   // The first field of that name (letter case ignored), its value trimmed.
   std::optional<std::string_view> Find(std::string_view name) const;
+  // Every field of that name, in the order received: one list spread over several lines.
+  std::vector<std::string_view> FindAll(std::string_view name) const;
 
  private:
   std::vector<std::pair<std::string, std::string>> fields_;

@@ -29,8 +29,13 @@ std::u16string StatusText(std::string_view line) {
 ReplyHead ReadFinalHead(ReplyReader& reader, HeadBudget& budget) {
   for (;;) {
     ReplyHead head;
-    if (!reader.ReadLine(head.statusLine)) ClosedGracefully();
-    budget.Take(head.statusLine);
+    // Empty lines before a status line (a stray CR LF after an interim reply, sent by
+    // real servers) are skipped. Each counts as a head line: a peer that sends nothing
+    // else is stopped by the head limits.
+    do {
+      if (!reader.ReadLine(head.statusLine)) ClosedGracefully();
+      budget.Take(head.statusLine);
+    } while (head.statusLine.empty());
     head.status = ParseStatusCode(head.statusLine);
     if (!head.fields.Read(reader, budget)) ClosedGracefully();
     if (head.status != kContinue) return head;
