@@ -27,7 +27,12 @@ std::string JsonHeaders(std::string_view head) {
     std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     if (json.size() > 1) json += ',';
-    json += "[" + JsonString(name) + "," + JsonString(value) + "]";
+    // Appended piece by piece: gcc 12 -O3 flags "[" + ... with a false -Wrestrict.
+    json += '[';
+    json += JsonString(name);
+    json += ',';
+    json += JsonString(value);
+    json += ']';
   }
   return json + "]";
 }

@@ -270,7 +270,8 @@ std::string Describe(const Options& options) {
   if (!options.sequence.empty()) {
     text += ", sequence ";
     for (std::size_t i = 0; i < options.sequence.size(); ++i) {
-      text += (i == 0 ? "" : ",") + std::string(options.sequence[i]->name);
+      if (i > 0) text += ',';
+      text += options.sequence[i]->name;
     }
   }
   if (!options.record.empty()) text += ", record in " + options.record;
