@@ -13,11 +13,12 @@
 namespace boundary {
 namespace {
 
-// Texts looked at by each call for a count the host has brought to 0. Each call
-// hands out one text and checks this many, so the texts released and not yet
-// freed stay below a third of those the host keeps (plus a few), and the cost of a
-// call does not grow with them.
-constexpr std::size_t kChecksPerCall = 4;
+// Texts looked at by each call for a count the host has brought to 0. A call adds
+// one text and checks this many, a freed one included, so the sweep's cursor moves
+// about seven places per call: a round over S texts takes S/7 calls and leaves as
+// many new ones, and the texts released but not yet freed stay near a sixth of
+// those the host keeps, plus a few. The cost of a call does not grow with them.
+constexpr std::size_t kChecksPerCall = 8;
 
 std::atomic_ref<std::int32_t> CountOf(const void* text) { return std::atomic_ref(HeaderOf(text)->refCount); }
 

@@ -23,9 +23,9 @@ using boundary::OutcomeTextsHeld;
 namespace {
 
 // The most texts the library may hold while the host keeps `kept` of them: each call
-// checks four for release and adds one, so those released and not yet freed stay
-// under a third of the kept ones plus a handful, whatever the number of calls.
-constexpr std::size_t MostHeld(std::size_t kept) { return kept + kept / 3 + 8; }
+// adds one and checks eight, so those released and not yet freed stay near a sixth
+// of the kept ones plus a handful, whatever the number of calls.
+constexpr std::size_t MostHeld(std::size_t kept) { return kept + kept / 5 + 8; }
 
 std::u16string TextOf(const mivora_char* text) {
   return std::u16string(text, static_cast<std::size_t>(mivora_text_length(text)));
@@ -86,20 +86,18 @@ TEST_F(OutcomeRelease, TextsStillHeldAreNeverFreedAndReleasedOnesStayBounded) {
   std::atomic_ref<std::int32_t>(mivora_header_of(twice)->ref_count).fetch_add(1);
   char16_t* one = twice;
   mivora_release_outcome(&one);
+  for (int k = 0; k < kKept; ++k) AssignRetorno(&kept[static_cast<std::size_t>(k)], Numbered(k));
+  // Long enough for the sweep to go round many times: the worst case, a steady one.
   for (int i = 0; i < 20 * kKept; ++i) {
     char16_t* retorno = nullptr;
-    AssignRetorno(&retorno, Numbered(i));
-    if (i % 20 == 0) {
-      kept[static_cast<std::size_t>(i / 20)] = retorno;
-    } else {
-      mivora_release_outcome(&retorno);
-    }
+    AssignRetorno(&retorno, u"released");
+    mivora_release_outcome(&retorno);
   }
   // Reading them after all those sweeps: a freed one would show here (and to ASan).
   int damaged = 0;
   for (int k = 0; k < kKept; ++k) {
     const char16_t* text = kept[static_cast<std::size_t>(k)];
-    if (TextOf(text) != Numbered(20 * k) || mivora_header_of(text)->ref_count != 1) ++damaged;
+    if (TextOf(text) != Numbered(k) || mivora_header_of(text)->ref_count != 1) ++damaged;
   }
   EXPECT_EQ(damaged, 0);
   EXPECT_EQ(TextOf(twice), u"held twice");
