@@ -1,15 +1,20 @@
 #pragma once
 // Where a client connects and how long it waits: the host name (also the Host
-// header), the TCP port (never written into the request) and the two bounds.
+// header and, over TLS, the name the certificate must carry), the TCP port (never
+// written into the request), the two bounds, and whether the exchange runs inside
+// TLS (the request and the reply are the same bytes either way).
 #include <string>
 
 namespace http {
+
+enum class Scheme { kHttp, kHttps };
 
 struct Endpoint {
   std::u16string host;
   unsigned short port;
   unsigned connectTimeoutMs;
   unsigned readTimeoutMs;
+  Scheme scheme = Scheme::kHttp;
 };
 
 }  // namespace http
