@@ -213,12 +213,11 @@ struct TlsFront::State {
     SSL_set_fd(ssl.get(), fd);
     if (SSL_accept(ssl.get()) != 1) return;  // the client gave up, as it should for a bad certificate
 
-    Fd upstream(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in address = Loopback(upstreamPort);
-    if (::connect(upstream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return;
-    SetSendTimeout(upstream.get());
+    // The gateway is reached only once the client sends its first bytes, so a client
+    // that gives up after the handshake leaves no connection in the gateway's record.
+    Fd upstream;
     char buffer[16384];
-    bool upstreamOpen = true;
+    bool upstreamOpen = false;
     for (;;) {
       bool upstreamReady = false;
       if (SSL_pending(ssl.get()) == 0 &&
@@ -243,6 +242,13 @@ struct TlsFront::State {
       }
       const int got = SSL_read(ssl.get(), buffer, sizeof buffer);
       if (got <= 0) return;  // the client closed
+      if (upstream.get() < 0) {
+        upstream = Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const sockaddr_in address = Loopback(upstreamPort);
+        if (::connect(upstream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return;
+        SetSendTimeout(upstream.get());
+        upstreamOpen = true;
+      }
       if (upstreamOpen && !SendAll(upstream.get(), std::string_view(buffer, static_cast<std::size_t>(got)))) return;
     }
   }
