@@ -15,6 +15,7 @@ inline constexpr RefusedServer kRefusedServers[] = {
     {"wrong-name", u"TLS: certificate does not match the host name."},
     {"self-signed", u"TLS: certificate issuer not trusted."},
     {"unknown-issuer", u"TLS: certificate issuer not trusted."},
+    {"old-protocol", u"TLS: handshake failed."},
     {"plain-http", u"TLS: the server answered in plain HTTP."},
     {"close-in-handshake", u"TLS: the server closed the connection during the handshake."},
     // Bounded by the connect timeout, which covers the handshake.

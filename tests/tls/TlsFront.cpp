@@ -34,6 +34,7 @@ constexpr std::pair<Mode, std::string_view> kModeNames[] = {
     {Mode::kWrongName, "wrong-name"},
     {Mode::kSelfSigned, "self-signed"},
     {Mode::kUnknownIssuer, "unknown-issuer"},
+    {Mode::kOldProtocol, "old-protocol"},
     {Mode::kPlainHttp, "plain-http"},
     {Mode::kCloseInHandshake, "close-in-handshake"},
     {Mode::kStallHandshake, "stall-handshake"},
@@ -324,6 +325,10 @@ TlsFront::TlsFront(std::uint16_t port, std::uint16_t upstreamPort, const std::st
   for (const Mode m : {Mode::kValid, Mode::kExpired, Mode::kWrongName, Mode::kSelfSigned, Mode::kUnknownIssuer}) {
     s.contexts[m] = ServerContext(certDir + "/" + std::string(ModeName(m)) + ".pem");
   }
+  s.contexts[Mode::kOldProtocol] = ServerContext(certDir + "/valid.pem");
+  SSL_CTX_set_security_level(s.contexts[Mode::kOldProtocol].get(), 0);  // lets OpenSSL 3 offer TLS 1.1 at all
+  SSL_CTX_set_min_proto_version(s.contexts[Mode::kOldProtocol].get(), TLS1_VERSION);
+  SSL_CTX_set_max_proto_version(s.contexts[Mode::kOldProtocol].get(), TLS1_1_VERSION);
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe");
   s.stopRead = Fd(pipeFds[0]);

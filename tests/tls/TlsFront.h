@@ -20,13 +20,14 @@ enum class Mode {
   kWrongName,      // wrong-name.pem: for gateway.invalid
   kSelfSigned,     // self-signed.pem
   kUnknownIssuer,  // unknown-issuer.pem: issued by a CA nobody trusts
+  kOldProtocol,    // valid.pem, but TLS 1.1 at most: no protocol in common with the client
   kPlainHttp,      // answers the greeting as a plain HTTP server does: 400 Bad Request
   kCloseInHandshake,  // sends the first half of its answer to the greeting, then closes
   kStallHandshake,    // reads the greeting and never answers
 };
 
-// "valid", "expired", "wrong-name", "self-signed", "unknown-issuer", "plain-http",
-// "close-in-handshake", "stall-handshake"; false for any other name.
+// "valid", "expired", "wrong-name", "self-signed", "unknown-issuer", "old-protocol",
+// "plain-http", "close-in-handshake", "stall-handshake"; false for any other name.
 bool ParseMode(std::string_view name, Mode& mode);
 std::string_view ModeName(Mode mode);
 

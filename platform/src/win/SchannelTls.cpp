@@ -264,6 +264,14 @@ TlsSession::TlsSession(Stream& transport, const std::string& host, Deadline dead
   } catch (const SocketTimeout&) {
     throw SocketTimeout(SocketTimeout::Phase::kConnect);  // the connect timeout covers the handshake
   }
+  // The floor again, on what was agreed: not every Schannel honours the disabled
+  // protocols of the credentials (Wine 8 agrees to TLS 1.1).
+  SecPkgContext_ConnectionInfo connection{};
+  if (QueryContextAttributesW(&state_->context, SECPKG_ATTR_CONNECTION_INFO, &connection) != SEC_E_OK ||
+      connection.dwProtocol == 0 ||
+      (connection.dwProtocol & (SP_PROT_SSL2 | SP_PROT_SSL3 | SP_PROT_TLS1_0 | SP_PROT_TLS1_1)) != 0) {
+    throw TlsError(Cause::kHandshake);
+  }
   VerifyServer(state_->context, state_->host);
   if (QueryContextAttributesW(&state_->context, SECPKG_ATTR_STREAM_SIZES, &state_->sizes) != SEC_E_OK) {
     throw TlsError(Cause::kSystem);
