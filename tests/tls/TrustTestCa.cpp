@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -52,10 +53,31 @@ int main(int argc, char** argv) {
   const std::unique_ptr<const CERT_CONTEXT, CertificateFreer> wanted(
       CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size())));
   if (wanted == nullptr) return Fail("CertCreateCertificateContext");
-  const CERT_CONTEXT* found = CertFindCertificateInStore(root.get(), X509_ASN_ENCODING, 0, CERT_FIND_EXISTING,
-                                                         wanted.get(), nullptr);
-  if (found == nullptr) return 0;  // not there: nothing to take out
+  BYTE hash[20];
+  DWORD hashSize = sizeof hash;
+  if (!CertGetCertificateContextProperty(wanted.get(), CERT_SHA1_HASH_PROP_ID, hash, &hashSize)) {
+    return Fail("CertGetCertificateContextProperty");
+  }
+  CRYPT_HASH_BLOB thumbprint{hashSize, hash};
   // CertDeleteCertificateFromStore frees the context it is given, whatever it returns.
-  if (!CertDeleteCertificateFromStore(found)) return Fail("CertDeleteCertificateFromStore");
+  if (const CERT_CONTEXT* found =
+          CertFindCertificateInStore(root.get(), X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &thumbprint, nullptr)) {
+    CertDeleteCertificateFromStore(found);
+  }
+  // Wine's ROOT store forgets the certificate only for the process that deletes it: its
+  // registry entry, named by the SHA-1 thumbprint, goes as well (where Windows keeps it too).
+  wchar_t key[128] = L"Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\";
+  wchar_t* digit = key + wcslen(key);
+  for (DWORD i = 0; i < hashSize; ++i) {
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    *digit++ = kHex[hash[i] >> 4];
+    *digit++ = kHex[hash[i] & 15];
+  }
+  *digit = L'\0';
+  const LONG deleted = RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
+  if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) {
+    SetLastError(static_cast<DWORD>(deleted));
+    return Fail("RegDeleteKeyW");
+  }
   return 0;
 }
