@@ -3,8 +3,12 @@
 // send cases of plain HTTP run unchanged inside TLS (same request bytes, same reply
 // handling); each broken server ends the call with its text and no request sent.
 // The test CA is trusted in this Wine prefix only while the tests run (trust_test_ca).
+#include <windows.h>
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "fake_gateway/SendCases.h"
@@ -18,6 +22,12 @@ using fake_gateway::Script;
 
 constexpr std::u16string_view kNumero = u"1198765432";
 const std::string kIni = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=loja1\r\nSENHA=segredo\r\nFROM=Loja\r\n";
+
+std::size_t WorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.WorkingSetSize;
+}
 
 std::string Failed(std::u16string_view text) { return wine_host::Utf8(u"regSMS.Mivora: " + std::u16string(text)); }
 
@@ -81,6 +91,31 @@ TEST_F(HttpsThroughDll, HostileRepliesInsideTls) {
     EXPECT_EQ(wine_host::Utf8(outcome.text), Failed(c.text));
     EXPECT_EQ(harness.Gateway().Requests().size(), 1u);
   }
+}
+
+// Every session gives back its Schannel context, credentials and certificates: many
+// calls keep the working set flat. (Wine 8 counts no handles: GetProcessHandleCount
+// gives 0.)
+TEST_F(HttpsThroughDll, ManyCallsHoldNothing) {
+  constexpr int kCalls = 1000;
+  constexpr int kWarmUp = kCalls / 10;
+  constexpr std::size_t kMaxGrowth = 4u << 20;  // a context kept per call would be many times this
+  harness.Gateway().Clear();
+  harness.Gateway().SetDefault(Script::Http("200 OK", "48151623"));
+  std::size_t memoryAfterWarmUp = 0;
+  int wrong = 0;
+  for (int i = 1; i <= kCalls; ++i) {
+    const send_cases::Outcome outcome = harness.Send(kNumero, u"Pedido 4711 enviado hoje");
+    if (outcome.result != 1 || outcome.text != u"48151623") ++wrong;
+    if (i % 200 == 0) harness.Gateway().Clear();  // the gateway's own records of the requests
+    if (i == kWarmUp) memoryAfterWarmUp = WorkingSet();
+  }
+  const std::size_t memoryAtEnd = WorkingSet();
+  std::printf("  working set: %zu KiB after %d calls, %zu KiB after %d calls\n", memoryAfterWarmUp / 1024, kWarmUp,
+              memoryAtEnd / 1024, kCalls);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(memoryAtEnd, memoryAfterWarmUp + kMaxGrowth);
+  harness.Gateway().SetDefault(Script::Http("599 No script", ""));
 }
 
 }  // namespace
