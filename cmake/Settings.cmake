@@ -1,10 +1,25 @@
 # Build settings of the library: where the gateway is and how long to wait for it.
 # One contract for every build; the test presets point the library at loopback.
+set(MIVORA_GATEWAY_SCHEME "http" CACHE STRING "http, or https for the exchange inside the system's TLS")
 set(MIVORA_GATEWAY_HOST "api.talviren.com.br" CACHE STRING "Host name of the SMS gateway")
-set(MIVORA_GATEWAY_PORT 80 CACHE STRING "TCP port of the gateway (never written into the URL or Host header)")
+if(MIVORA_GATEWAY_SCHEME STREQUAL "https")
+  set(mivora_default_port 443)
+else()
+  set(mivora_default_port 80)
+endif()
+set(MIVORA_GATEWAY_PORT ${mivora_default_port} CACHE STRING
+    "TCP port of the gateway (never written into the URL or Host header); 80 for http, 443 for https")
 set(MIVORA_CONNECT_TIMEOUT_MS 15000 CACHE STRING "Longest wait for the TCP connection, in milliseconds")
 set(MIVORA_READ_TIMEOUT_MS 30000 CACHE STRING "Longest wait for the complete reply, in milliseconds")
 
+if(NOT MIVORA_GATEWAY_SCHEME MATCHES "^https?$")
+  message(FATAL_ERROR "MIVORA_GATEWAY_SCHEME must be http or https, not '${MIVORA_GATEWAY_SCHEME}'")
+endif()
+if(MIVORA_GATEWAY_SCHEME STREQUAL "https")
+  set(MIVORA_GATEWAY_SCHEME_VALUE kHttps)
+else()
+  set(MIVORA_GATEWAY_SCHEME_VALUE kHttp)
+endif()
 if(NOT MIVORA_GATEWAY_HOST MATCHES "^[A-Za-z0-9.-]+$")
   message(FATAL_ERROR "MIVORA_GATEWAY_HOST must be a host name or an IPv4 address, not '${MIVORA_GATEWAY_HOST}'")
 endif()

@@ -16,6 +16,11 @@ dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine wine32:i386)
 for pkg in clang libclang-rt-14-dev valgrind; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
+# HTTPS: OpenSSL for the native build and the TLS test gateway (the openssl command
+# makes the test certificates); GnuTLS for 32-bit Wine, whose Schannel runs on it.
+[ -f /usr/include/openssl/ssl.h ] || need+=(libssl-dev)
+have openssl || need+=(openssl)
+dpkg -s libgnutls30:i386 >/dev/null 2>&1 || need+=(libgnutls30:i386)
 # The host examples' tests: the Pascal import unit is compiled, the Python one is run.
 have fpc || need+=(fp-compiler)
 have python3 || need+=(python3)

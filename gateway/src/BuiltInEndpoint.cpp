@@ -6,7 +6,7 @@ namespace gateway {
 
 const http::Endpoint& GatewayEndpoint() {
   static const http::Endpoint endpoint{std::u16string(kBuiltInHost), kBuiltInPort, kBuiltInConnectTimeoutMs,
-                                       kBuiltInReadTimeoutMs};
+                                       kBuiltInReadTimeoutMs, kBuiltInScheme};
   return endpoint;
 }
 

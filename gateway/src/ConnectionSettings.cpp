@@ -78,8 +78,7 @@ std::optional<ConnectionSettings> ApplyConnectionKeys(const http::Endpoint& buil
   ConnectionSettings settings{builtIn};
   if (keys.server) {
     const std::optional<ServerAddress> address = ParseServerAddress(*keys.server);
-    // https:// is recognised but refused until the client speaks TLS.
-    if (!address || address->scheme != http::Scheme::kHttp) {
+    if (!address) {
       invalidKey = kServerKey;
       return std::nullopt;
     }

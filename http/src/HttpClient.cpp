@@ -2,11 +2,13 @@
 
 #include <chrono>
 
+#include "TlsErrorText.h"
 #include "http/SocketErrorText.h"
 #include "http/RequestHead.h"
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
 #include "platform/Socket.h"
+#include "platform/Tls.h"
 #include "text/BestFit.h"
 #include "text/Charsets.h"
 #include "text/Text.h"
@@ -24,10 +26,12 @@ Failure TimeoutFailure(const platform::SocketTimeout& timeout) {
                                                                              : u"Read timed out.");
 }
 
-// The reply as the parser sees it: socket bytes before one deadline for the whole reply.
+Failure TlsFailure(const platform::TlsError& error) { return Failure(std::u16string(TlsErrorText(error.cause()))); }
+
+// The reply as the parser sees it: the stream's bytes before one deadline for the whole reply.
 class ConnectionSource : public ByteSource {
  public:
-  ConnectionSource(platform::TcpConnection& connection, platform::Deadline deadline)
+  ConnectionSource(platform::Stream& connection, platform::Deadline deadline)
       : connection_(connection), deadline_(deadline) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
@@ -37,11 +41,13 @@ class ConnectionSource : public ByteSource {
       throw SocketFailure(error);
     } catch (const platform::SocketTimeout& timeout) {
       throw TimeoutFailure(timeout);
+    } catch (const platform::TlsError& error) {
+      throw TlsFailure(error);
     }
   }
 
  private:
-  platform::TcpConnection& connection_;
+  platform::Stream& connection_;
   platform::Deadline deadline_;
 };
 
@@ -56,24 +62,32 @@ HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {
   }
 }
 
-HttpClient::~HttpClient() = default;  // the connection goes first, then the socket library
+HttpClient::~HttpClient() = default;  // the session, the connection, then the socket library
 
 std::u16string HttpClient::Get(std::u16string_view url) {
   const UrlParts parts = SplitUrl(url);
   const std::string head = RequestHeadFor(parts);
   const std::string host = text::BestFitToAscii(parts.host);
   try {
-    connection_ = std::make_unique<platform::TcpConnection>(host, endpoint_.port,
-                                                            std::chrono::milliseconds(endpoint_.connectTimeoutMs));
+    const std::chrono::milliseconds connectTimeout(endpoint_.connectTimeoutMs);
+    const platform::Deadline connected = std::chrono::steady_clock::now() + connectTimeout;
+    connection_ = std::make_unique<platform::TcpConnection>(host, endpoint_.port, connectTimeout);
+    platform::Stream* stream = connection_.get();
+    if (endpoint_.scheme == Scheme::kHttps) {
+      tls_ = std::make_unique<platform::TlsSession>(*connection_, host, connected);
+      stream = tls_.get();
+    }
     const platform::Deadline deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(endpoint_.readTimeoutMs);
-    connection_->SendAll(head, deadline);
-    ConnectionSource source(*connection_, deadline);
+    stream->SendAll(head, deadline);
+    ConnectionSource source(*stream, deadline);
     return ReadReply(source);
   } catch (const platform::SocketError& error) {
     throw SocketFailure(error);
   } catch (const platform::SocketTimeout& timeout) {
     throw TimeoutFailure(timeout);
+  } catch (const platform::TlsError& error) {
+    throw TlsFailure(error);
   }
 }
 

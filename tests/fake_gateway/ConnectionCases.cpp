@@ -53,7 +53,6 @@ void CheckInvalidValues(Harness& harness) {
       {"SERVIDOR", "127.0.0.1#x"},
       {"SERVIDOR", "http://"},
       {"SERVIDOR", "ftp://127.0.0.1"},
-      {"SERVIDOR", "https://127.0.0.1:" + kPort},  // no TLS yet
       {"SERVIDOR", "127.0.0.1 " + kPort},
       {"SERVIDOR", "user@127.0.0.1"},
       {"TIMEOUT_CONEXAO", ""},

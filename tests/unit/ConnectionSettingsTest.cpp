@@ -86,7 +86,11 @@ TEST(ApplyConnectionKeys, EachKeyReplacesOnlyItsOwnPart) {
   EXPECT_EQ(waits->connectTimeout, Origin::kIniFile);
   EXPECT_EQ(waits->readTimeout, Origin::kIniFile);
 
-  EXPECT_FALSE(Apply({u"https://gw.example.com", std::nullopt, std::nullopt}, invalidKey));
+  const auto tls = Apply({u"https://gw.example.com", std::nullopt, std::nullopt}, invalidKey);
+  ASSERT_TRUE(tls.has_value());
+  EXPECT_EQ(tls->endpoint.scheme, Scheme::kHttps);
+  EXPECT_EQ(tls->endpoint.port, 443);
+  EXPECT_FALSE(Apply({u"ftp://gw.example.com", std::nullopt, std::nullopt}, invalidKey));
   EXPECT_EQ(invalidKey, u"SERVIDOR");
   EXPECT_FALSE(Apply({std::nullopt, std::nullopt, u"0"}, invalidKey));
   EXPECT_EQ(invalidKey, u"TIMEOUT_RESPOSTA");

@@ -1,6 +1,6 @@
 #pragma once
-// The gateway this build of the library talks to, and how long it waits for it:
-// fixed when the library is built (cmake/Settings.cmake).
+// The gateway this build of the library talks to, over http or https, and how long
+// it waits for it: fixed when the library is built (cmake/Settings.cmake).
 #include "http/Endpoint.h"
 
 namespace gateway {

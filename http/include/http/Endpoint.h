@@ -1,13 +1,12 @@
 #pragma once
 // Where a client connects and how long it waits: the host name (also the Host
-// header), the TCP port (never written into the request), the two bounds and the
-// scheme.
+// header and, over TLS, the name the certificate must carry), the TCP port (never
+// written into the request), the two bounds, and whether the exchange runs inside
+// TLS (the request and the reply are the same bytes either way).
 #include <string>
 
 namespace http {
 
-// The client speaks plain HTTP only; kHttps is named so that a configured
-// "https://" can be told apart (and refused) until TLS is there.
 enum class Scheme { kHttp, kHttps };
 
 struct Endpoint {

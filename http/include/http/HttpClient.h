@@ -1,7 +1,8 @@
 #pragma once
-// The library's own HTTP/1.1 client: one GET per object over IPv4, no proxy, no
-// TLS, no redirects, no cookies. Failures of the exchange are raised as
-// http::Failure with the texts the send operation reports.
+// The library's own HTTP/1.1 client: one GET per object over IPv4, inside the
+// system's TLS when the endpoint says https; no proxy, no redirects, no cookies.
+// Failures of the exchange are raised as http::Failure with the texts the send
+// operation reports.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 namespace platform {
 class SocketLibrary;
 class TcpConnection;
+class TlsSession;
 }  // namespace platform
 
 namespace http {
@@ -24,16 +26,19 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Connects to the URL's host on the endpoint's port within the connect timeout,
-  // sends the request head in one write and reads the reply, all of it within the
-  // read timeout. Returns the reply body as text.
+  // Connects to the URL's host on the endpoint's port within the connect timeout
+  // (over https the TLS handshake and the server's verification too, before any
+  // request byte), sends the request head in one write and reads the reply, all of
+  // it within the read timeout. Returns the reply body as text.
   std::u16string Get(std::u16string_view url);
 
  private:
   const Endpoint& endpoint_;
-  // In this order: the connection is closed before the socket library is let go.
+  // In this order: the session ends before its connection is closed, and that before
+  // the socket library is let go.
   std::unique_ptr<platform::SocketLibrary> library_;
   std::unique_ptr<platform::TcpConnection> connection_;
+  std::unique_ptr<platform::TlsSession> tls_;
 };
 
 }  // namespace http

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Stream.h"
+
 namespace platform {
 
 // A failed socket call.
@@ -46,29 +48,27 @@ class SocketLibrary {
   SocketLibrary& operator=(const SocketLibrary&) = delete;
 };
 
-using Deadline = std::chrono::steady_clock::time_point;
-
 // The lookup TcpConnection makes, on its own (for diagnostics that time it): the
 // first IPv4 address of host, dotted. Needs a live SocketLibrary. Throws SocketError.
 std::string ResolveFirstAddress(const std::string& host);
 
 // One connected TCP socket, closed on destruction. Needs a live SocketLibrary.
-class TcpConnection {
+class TcpConnection : public Stream {
  public:
   // Resolves host (a name or dotted IPv4) to IPv4 addresses and connects to the
   // first one only, once, waiting at most `timeout`.
   // Throws SocketError, or SocketTimeout(kConnect).
   TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
-  ~TcpConnection();
+  ~TcpConnection() override;
   TcpConnection(const TcpConnection&) = delete;
   TcpConnection& operator=(const TcpConnection&) = delete;
 
   // Hands all bytes to the system in as few writes as it takes (one, normally).
   // Throws SocketError, or SocketTimeout(kTransfer) once the deadline has passed.
-  void SendAll(std::string_view bytes, Deadline deadline);
+  void SendAll(std::string_view bytes, Deadline deadline) override;
   // Waits for data until the deadline and returns up to size bytes; 0 when the peer
   // has closed. Throws SocketError, or SocketTimeout(kTransfer).
-  std::size_t Receive(char* buffer, std::size_t size, Deadline deadline);
+  std::size_t Receive(char* buffer, std::size_t size, Deadline deadline) override;
 
  private:
   std::intptr_t handle_;  // a file descriptor, or a SOCKET on Windows; -1 when none

@@ -1,0 +1,29 @@
+#include "tls/FrontControl.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "platform/Socket.h"
+
+namespace tls_front {
+
+void SetFrontMode(std::string_view name) {
+  const char* port = std::getenv(kControlPortVariable);
+  if (port == nullptr || *port == '\0') {
+    throw std::runtime_error(std::string(kControlPortVariable) + " is not set: run the tests under tls_front");
+  }
+  constexpr std::chrono::milliseconds kTimeout{10000};
+  const platform::SocketLibrary library;
+  platform::TcpConnection connection("127.0.0.1", static_cast<std::uint16_t>(std::strtoul(port, nullptr, 10)),
+                                     kTimeout);
+  const platform::Deadline deadline = std::chrono::steady_clock::now() + kTimeout;
+  connection.SendAll("MODE " + std::string(name) + "\n", deadline);
+  std::string reply;
+  char buffer[256];
+  while (const std::size_t got = connection.Receive(buffer, sizeof buffer, deadline)) reply.append(buffer, got);
+  if (reply != "OK\n") throw std::runtime_error("TLS front: " + reply);
+}
+
+}  // namespace tls_front

@@ -1,0 +1,357 @@
+#include "tls/TlsFront.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace tls_front {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// No connection outlives this, whatever its peer does.
+constexpr std::chrono::seconds kConnectionLifetime{60};
+
+constexpr std::pair<Mode, std::string_view> kModeNames[] = {
+    {Mode::kValid, "valid"},
+    {Mode::kExpired, "expired"},
+    {Mode::kWrongName, "wrong-name"},
+    {Mode::kSelfSigned, "self-signed"},
+    {Mode::kUnknownIssuer, "unknown-issuer"},
+    {Mode::kOldProtocol, "old-protocol"},
+    {Mode::kPlainHttp, "plain-http"},
+    {Mode::kCloseInHandshake, "close-in-handshake"},
+    {Mode::kStallHandshake, "stall-handshake"},
+};
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct ContextFreer {
+  void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+struct SessionFreer {
+  void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+using Context = std::unique_ptr<SSL_CTX, ContextFreer>;
+using Session = std::unique_ptr<SSL, SessionFreer>;
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+
+sockaddr_in Loopback(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+Fd ListenOn(std::uint16_t port) {
+  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) Fail("socket");
+  const int on = 1;
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  const sockaddr_in address = Loopback(port);
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    Fail("bind 127.0.0.1:" + std::to_string(port));
+  }
+  if (::listen(fd.get(), SOMAXCONN) != 0) Fail("listen");
+  return fd;
+}
+
+Context ServerContext(const std::string& pemFile) {
+  Context context(SSL_CTX_new(TLS_server_method()));
+  if (context == nullptr || SSL_CTX_use_certificate_chain_file(context.get(), pemFile.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(context.get(), pemFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+    throw std::runtime_error("cannot load the test certificate " + pemFile);
+  }
+  return context;
+}
+
+void SetSendTimeout(int fd) {
+  const timeval limit{static_cast<time_t>(kConnectionLifetime.count()), 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+}
+
+bool SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseMode(std::string_view name, Mode& mode) {
+  for (const auto& [value, text] : kModeNames) {
+    if (text == name) {
+      mode = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string_view ModeName(Mode mode) {
+  for (const auto& [value, text] : kModeNames) {
+    if (value == mode) return text;
+  }
+  return "?";
+}
+
+struct TlsFront::State {
+  struct Connection {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
+  std::uint16_t upstreamPort;
+  std::map<Mode, Context> contexts;
+  std::atomic<Mode> mode{Mode::kValid};
+  Fd listener;
+  Fd control;
+  std::uint16_t controlPort = 0;
+  Fd stopRead, stopWrite;  // written once at the end: every wait sees it
+  std::list<std::unique_ptr<Connection>> connections;
+  std::thread acceptor;
+
+  // Waits for fd to become readable (or only for the stop, when fd < 0); false on
+  // the stop or when the connection's lifetime is over.
+  bool WaitReadable(int fd, Clock::time_point until, int second = -1, bool* secondReady = nullptr) {
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd entries[3] = {{stopRead.get(), POLLIN, 0}, {fd, POLLIN, 0}, {second, POLLIN, 0}};
+      const int ready = ::poll(entries, second >= 0 ? 3 : 2, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || (entries[0].revents != 0)) return false;
+      if (ready == 0) continue;
+      if (secondReady != nullptr) *secondReady = second >= 0 && entries[2].revents != 0;
+      return true;
+    }
+  }
+
+  // Reads and forgets until the client closes.
+  void DrainUntilClosed(int fd, Clock::time_point until) {
+    char buffer[4096];
+    while (WaitReadable(fd, until) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+    }
+  }
+
+  void ServePlainHttp(int fd, Clock::time_point until) {
+    char buffer[4096];
+    if (!WaitReadable(fd, until) || ::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+    SendAll(fd, "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 11\r\nConnection: close\r\n\r\n"
+                "Bad Request");
+    ::shutdown(fd, SHUT_WR);
+    DrainUntilClosed(fd, until);
+  }
+
+  // A real server's answer to the client's greeting, cut in the middle.
+  void ServeCloseInHandshake(int fd, Clock::time_point until) {
+    Session ssl(SSL_new(contexts.at(Mode::kValid).get()));
+    BIO* in = BIO_new(BIO_s_mem());
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl.get(), in, out);
+    SSL_set_accept_state(ssl.get());
+    char buffer[16384];
+    while (BIO_ctrl_pending(out) == 0) {
+      if (!WaitReadable(fd, until)) return;
+      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) return;
+      BIO_write(in, buffer, static_cast<int>(got));
+      SSL_do_handshake(ssl.get());
+    }
+    const int answer = BIO_read(out, buffer, sizeof buffer);
+    SendAll(fd, std::string_view(buffer, static_cast<std::size_t>(answer / 2)));
+  }
+
+  // The handshake with the mode's certificate, then both directions relayed until
+  // either side is done. The gateway's graceful close becomes a closing alert and a
+  // TCP close; its reset becomes a reset.
+  void ServeRelayed(int fd, Mode certificate, Clock::time_point until) {
+    if (!WaitReadable(fd, until)) return;
+    Session ssl(SSL_new(contexts.at(certificate).get()));
+    SSL_set_fd(ssl.get(), fd);
+    if (SSL_accept(ssl.get()) != 1) return;  // the client gave up, as it should for a bad certificate
+
+    // The gateway is reached only once the client sends its first bytes, so a client
+    // that gives up after the handshake leaves no connection in the gateway's record.
+    Fd upstream;
+    char buffer[16384];
+    bool upstreamOpen = false;
+    for (;;) {
+      bool upstreamReady = false;
+      if (SSL_pending(ssl.get()) == 0 &&
+          !WaitReadable(fd, until, upstreamOpen ? upstream.get() : -1, &upstreamReady)) {
+        return;
+      }
+      if (upstreamReady) {
+        const ssize_t got = ::recv(upstream.get(), buffer, sizeof buffer, 0);
+        if (got > 0) {
+          if (SSL_write(ssl.get(), buffer, static_cast<int>(got)) <= 0) return;
+          continue;
+        }
+        if (got < 0) {  // the gateway reset the connection: so does the front
+          const linger abortive{1, 0};
+          ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+          return;
+        }
+        upstreamOpen = false;
+        SSL_shutdown(ssl.get());
+        ::shutdown(fd, SHUT_WR);
+        continue;
+      }
+      const int got = SSL_read(ssl.get(), buffer, sizeof buffer);
+      if (got <= 0) return;  // the client closed
+      if (upstream.get() < 0) {
+        upstream = Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const sockaddr_in address = Loopback(upstreamPort);
+        if (::connect(upstream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return;
+        SetSendTimeout(upstream.get());
+        upstreamOpen = true;
+      }
+      if (upstreamOpen && !SendAll(upstream.get(), std::string_view(buffer, static_cast<std::size_t>(got)))) return;
+    }
+  }
+
+  void Serve(Fd client, Mode serving) {
+    const Clock::time_point until = Clock::now() + kConnectionLifetime;
+    const int fd = client.get();
+    SetSendTimeout(fd);
+    switch (serving) {
+      case Mode::kPlainHttp: ServePlainHttp(fd, until); break;
+      case Mode::kCloseInHandshake: ServeCloseInHandshake(fd, until); break;
+      case Mode::kStallHandshake: DrainUntilClosed(fd, until); break;
+      default: ServeRelayed(fd, serving, until); break;
+    }
+    ERR_clear_error();
+  }
+
+  void HandleControl(Fd fd) {
+    const timeval limit{5, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string line;
+    char c;
+    while (line.size() < 64 && ::recv(fd.get(), &c, 1, 0) == 1 && c != '\n') line += c;
+    Mode wanted;
+    if (line.rfind("MODE ", 0) == 0 && ParseMode(std::string_view(line).substr(5), wanted)) {
+      mode = wanted;
+      SendAll(fd.get(), "OK\n");
+    } else {
+      SendAll(fd.get(), "ERR unknown command\n");
+    }
+  }
+
+  void Reap(bool all) {
+    for (auto it = connections.begin(); it != connections.end();) {
+      if (all || (*it)->done) {
+        (*it)->thread.join();
+        it = connections.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void Accept() {
+    for (;;) {
+      pollfd entries[3] = {{stopRead.get(), POLLIN, 0}, {listener.get(), POLLIN, 0}, {control.get(), POLLIN, 0}};
+      const int ready = ::poll(entries, control.get() >= 0 ? 3 : 2, 1000);
+      if (ready < 0 && errno != EINTR) break;
+      if (entries[0].revents != 0) break;
+      Reap(false);
+      if (entries[2].revents != 0) HandleControl(Fd(::accept4(control.get(), nullptr, nullptr, SOCK_CLOEXEC)));
+      if (entries[1].revents != 0) {
+        Fd client(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (client.get() < 0) continue;
+        auto connection = std::make_unique<Connection>();
+        Connection* c = connection.get();
+        c->thread = std::thread([this, c, f = std::move(client), m = mode.load()]() mutable {
+          Serve(std::move(f), m);
+          c->done = true;
+        });
+        connections.push_back(std::move(connection));
+      }
+    }
+    Reap(true);
+  }
+};
+
+TlsFront::TlsFront(std::uint16_t port, std::uint16_t upstreamPort, const std::string& certDir, bool control,
+                   std::uint16_t controlPort)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.upstreamPort = upstreamPort;
+  for (const Mode m : {Mode::kValid, Mode::kExpired, Mode::kWrongName, Mode::kSelfSigned, Mode::kUnknownIssuer}) {
+    s.contexts[m] = ServerContext(certDir + "/" + std::string(ModeName(m)) + ".pem");
+  }
+  s.contexts[Mode::kOldProtocol] = ServerContext(certDir + "/valid.pem");
+  SSL_CTX_set_security_level(s.contexts[Mode::kOldProtocol].get(), 0);  // lets OpenSSL 3 offer TLS 1.1 at all
+  SSL_CTX_set_min_proto_version(s.contexts[Mode::kOldProtocol].get(), TLS1_VERSION);
+  SSL_CTX_set_max_proto_version(s.contexts[Mode::kOldProtocol].get(), TLS1_1_VERSION);
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe");
+  s.stopRead = Fd(pipeFds[0]);
+  s.stopWrite = Fd(pipeFds[1]);
+  s.listener = ListenOn(port);
+  if (control) {
+    s.control = ListenOn(controlPort);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(s.control.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    s.controlPort = ntohs(address.sin_port);
+  }
+  s.acceptor = std::thread([&s] { s.Accept(); });
+}
+
+TlsFront::~TlsFront() {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(state_->stopWrite.get(), &byte, 1);
+  state_->acceptor.join();
+}
+
+void TlsFront::SetMode(Mode mode) { state_->mode = mode; }
+
+std::uint16_t TlsFront::controlPort() const { return state_->controlPort; }
+
+}  // namespace tls_front

@@ -1,0 +1,121 @@
+// HTTPS through the real Mivora.dll under Wine, built for https to localhost: its
+// Schannel session to the TLS test gateway, which relays to the fake gateway. The
+// send cases of plain HTTP run unchanged inside TLS (same request bytes, same reply
+// handling); each broken server ends the call with its text and no request sent.
+// The test CA is trusted in this Wine prefix only while the tests run (trust_test_ca).
+#include <windows.h>
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fake_gateway/SendCases.h"
+#include "tls/FrontControl.h"
+#include "tls/TlsCases.h"
+#include "wine/WineHarness.h"
+
+namespace {
+
+using fake_gateway::Script;
+
+constexpr std::u16string_view kNumero = u"1198765432";
+const std::string kIni = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=loja1\r\nSENHA=segredo\r\nFROM=Loja\r\n";
+
+std::size_t WorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.WorkingSetSize;
+}
+
+std::string Failed(std::u16string_view text) { return wine_host::Utf8(u"regSMS.Mivora: " + std::u16string(text)); }
+
+class HttpsThroughDll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tls_front::SetFrontMode("valid");
+    harness.WriteIni(kIni);
+  }
+
+  // One call through the front in `mode` against one script.
+  send_cases::Outcome Send(std::string_view mode, const Script& script) {
+    tls_front::SetFrontMode(mode);
+    harness.Gateway().Clear();
+    harness.Gateway().Push(script);
+    return harness.Send(kNumero, u"oi");
+  }
+
+  wine_host::WineHarness harness;
+};
+
+TEST_F(HttpsThroughDll, RequestBytesInsideTls) { send_cases::CheckRequests(harness); }
+TEST_F(HttpsThroughDll, RepliesInsideTls) { send_cases::CheckReplies(harness); }
+
+TEST_F(HttpsThroughDll, BrokenServersEndBeforeTheRequest) {
+  for (const tls_cases::RefusedServer& server : tls_cases::kRefusedServers) {
+    SCOPED_TRACE(std::string(server.mode));
+    const send_cases::Outcome outcome = Send(server.mode, Script::Http("200 OK", "12345"));
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(wine_host::Utf8(outcome.text), Failed(server.text));
+    EXPECT_TRUE(harness.Gateway().Requests().empty());
+  }
+  SCOPED_TRACE("then a good server again");
+  const send_cases::Outcome outcome = Send("valid", Script::Http("200 OK", "12345"));
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(wine_host::Utf8(outcome.text), "12345");
+}
+
+TEST_F(HttpsThroughDll, HostileRepliesInsideTls) {
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  struct Case {
+    const char* name;
+    Script script;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"closed before any reply", Script().Close(), u"Connection Closed Gracefully."},
+      {"closed inside a chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12"),
+       u"Connection Closed Gracefully."},
+      {"over-long status line", Script::Reply("HTTP/1.1 200 " + std::string(17000, 'a') + "\r\n\r\n"),
+       u"Max line length exceeded."},
+      {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), u"Max header count exceeded."},
+      {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), u"Max body size exceeded."},
+      {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"), u"Invalid chunk size."},
+      {"never answers", Script().Hang(), u"Read timed out."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const send_cases::Outcome outcome = Send("valid", c.script);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(wine_host::Utf8(outcome.text), Failed(c.text));
+    EXPECT_EQ(harness.Gateway().Requests().size(), 1u);
+  }
+}
+
+// Every session gives back its Schannel context, credentials and certificates: many
+// calls keep the working set flat. (Wine 8 counts no handles: GetProcessHandleCount
+// gives 0.)
+TEST_F(HttpsThroughDll, ManyCallsHoldNothing) {
+  constexpr int kCalls = 1000;
+  constexpr int kWarmUp = kCalls / 10;
+  constexpr std::size_t kMaxGrowth = 4u << 20;  // a context kept per call would be many times this
+  harness.Gateway().Clear();
+  harness.Gateway().SetDefault(Script::Http("200 OK", "48151623"));
+  std::size_t memoryAfterWarmUp = 0;
+  int wrong = 0;
+  for (int i = 1; i <= kCalls; ++i) {
+    const send_cases::Outcome outcome = harness.Send(kNumero, u"Pedido 4711 enviado hoje");
+    if (outcome.result != 1 || outcome.text != u"48151623") ++wrong;
+    if (i % 200 == 0) harness.Gateway().Clear();  // the gateway's own records of the requests
+    if (i == kWarmUp) memoryAfterWarmUp = WorkingSet();
+  }
+  const std::size_t memoryAtEnd = WorkingSet();
+  std::printf("  working set: %zu KiB after %d calls, %zu KiB after %d calls\n", memoryAfterWarmUp / 1024, kWarmUp,
+              memoryAtEnd / 1024, kCalls);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(memoryAtEnd, memoryAfterWarmUp + kMaxGrowth);
+  harness.Gateway().SetDefault(Script::Http("599 No script", ""));
+}
+
+}  // namespace

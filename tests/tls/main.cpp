@@ -1,0 +1,83 @@
+// tls_front: the TLS test gateway as a program, in front of a plain fake gateway.
+//
+//   tls_front --port P --upstream U --certs DIR [--control-port C] -- COMMAND ARGS...
+//
+// Listens on 127.0.0.1:P for TLS, relays to 127.0.0.1:U, and takes MODE commands on
+// 127.0.0.1:C (any free port when absent), which the command finds in
+// MIVORA_TLS_FRONT_CONTROL. Runs the command and ends with its exit status.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tls/FrontControl.h"
+#include "tls/TlsFront.h"
+
+extern char** environ;
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: tls_front --port P --upstream U --certs DIR [--control-port C] -- COMMAND ARGS...\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long port = -1;
+  long upstream = -1;
+  long controlPort = 0;
+  std::string certs;
+  std::vector<char*> command;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      command.assign(argv + i + 1, argv + argc);
+      break;
+    }
+    if (i + 1 >= argc) return Usage();
+    const char* value = argv[++i];
+    if (arg == "--port") {
+      port = std::strtol(value, nullptr, 10);
+    } else if (arg == "--upstream") {
+      upstream = std::strtol(value, nullptr, 10);
+    } else if (arg == "--control-port") {
+      controlPort = std::strtol(value, nullptr, 10);
+    } else if (arg == "--certs") {
+      certs = value;
+    } else {
+      return Usage();
+    }
+  }
+  if (port <= 0 || port > 65535 || upstream <= 0 || upstream > 65535 || controlPort < 0 || controlPort > 65535 ||
+      certs.empty() || command.empty()) {
+    return Usage();
+  }
+  signal(SIGPIPE, SIG_IGN);
+  try {
+    tls_front::TlsFront front(static_cast<std::uint16_t>(port), static_cast<std::uint16_t>(upstream), certs, true,
+                              static_cast<std::uint16_t>(controlPort));
+    std::cerr << "tls_front: TLS on 127.0.0.1:" << port << " to 127.0.0.1:" << upstream << ", control on 127.0.0.1:"
+              << front.controlPort() << "\n";
+    setenv(tls_front::kControlPortVariable, std::to_string(front.controlPort()).c_str(), 1);
+    command.push_back(nullptr);
+    pid_t child;
+    if (posix_spawnp(&child, command[0], nullptr, nullptr, command.data(), environ) != 0) {
+      std::cerr << "tls_front: cannot start " << command[0] << "\n";
+      return 127;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  } catch (const std::exception& error) {
+    std::cerr << "tls_front: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Makes the TLS test gateway's certificates into OUT_DIR, fresh on every run:
+#   ca.pem / ca.der     the test CA (trusted only by the tests, never by the machine)
+#   valid.pem           for localhost and 127.0.0.1, issued by the test CA
+#   expired.pem         the same names, valid only in 2020
+#   wrong-name.pem      issued by the test CA for another host
+#   self-signed.pem     for localhost, signed by itself
+#   unknown-issuer.pem  for localhost, issued by a CA nobody trusts
+# Each server .pem holds the certificate followed by its key.
+set -euo pipefail
+out=${1:?usage: make-certs.sh OUT_DIR}
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; }
+ca() {  # name subject
+  key "$1.key"
+  openssl req -x509 -new -key "$1.key" -subj "/CN=$2" -days 3650 -sha256 -out "$1.crt" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+}
+server_ext() {  # subjectAltName
+  printf 'basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\nsubjectAltName=%s\n' "$1"
+}
+issue() {  # name issuer subjectAltName [startdate enddate]
+  key "$1.key"
+  local name=${3#DNS:}
+  openssl req -new -key "$1.key" -subj "/CN=${name%%,*}" -out "$1.csr"
+  server_ext "$3" >"$1.ext"
+  if [ $# -ge 5 ]; then
+    # openssl ca is the one command here that takes dates in the past.
+    mkdir -p "db-$1"
+    : >"db-$1/index.txt"
+    cat >"$1.cnf" <<CNF
+[ca]
+default_ca = test
+[test]
+database = db-$1/index.txt
+new_certs_dir = db-$1
+serial = db-$1/serial
+default_md = sha256
+policy = any
+unique_subject = no
+[any]
+commonName = supplied
+CNF
+    echo 1000 >"db-$1/serial"
+    openssl ca -batch -config "$1.cnf" -cert "$2.crt" -keyfile "$2.key" -in "$1.csr" -out "$1.crt" \
+      -startdate "$4" -enddate "$5" -extfile "$1.ext" -notext 2>/dev/null
+  else
+    openssl x509 -req -in "$1.csr" -CA "$2.crt" -CAkey "$2.key" -CAcreateserial -days 825 -sha256 \
+      -extfile "$1.ext" -out "$1.crt" 2>/dev/null
+  fi
+  cat "$1.crt" "$1.key" >"$out/$1.pem"
+}
+
+ca ca "Mivora Test CA"
+ca stranger "Unknown Test CA"
+issue valid ca "DNS:localhost,IP:127.0.0.1"
+issue expired ca "DNS:localhost,IP:127.0.0.1" 20200101000000Z 20201231000000Z
+issue wrong-name ca "DNS:gateway.invalid"
+issue unknown-issuer stranger "DNS:localhost,IP:127.0.0.1"
+key self-signed.key
+openssl req -x509 -new -key self-signed.key -subj "/CN=localhost" -days 825 -sha256 -out self-signed.crt \
+  -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" -addext "extendedKeyUsage=serverAuth"
+cat self-signed.crt self-signed.key >"$out/self-signed.pem"
+cp ca.crt "$out/ca.pem"
+openssl x509 -in ca.crt -outform DER -out "$out/ca.der"
