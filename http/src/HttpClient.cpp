@@ -45,18 +45,11 @@ class ConnectionSource : public ByteSource {
   platform::Deadline deadline_;
 };
 
-
 }  // namespace
 
-HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {
-  try {
-    library_ = std::make_unique<platform::SocketLibrary>();
-  } catch (const platform::SocketError& error) {
-    throw SocketFailure(error);
-  }
-}
+HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {}
 
-HttpClient::~HttpClient() = default;  // the connection goes first, then the socket library
+HttpClient::~HttpClient() = default;
 
 std::u16string HttpClient::Get(std::u16string_view url) {
   const UrlParts parts = SplitUrl(url);

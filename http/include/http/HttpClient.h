@@ -9,7 +9,6 @@
 #include "http/Endpoint.h"
 
 namespace platform {
-class SocketLibrary;
 class TcpConnection;
 }  // namespace platform
 
@@ -17,7 +16,6 @@ namespace http {
 
 class HttpClient {
  public:
-  // Starts the system's socket library for the life of the client.
   explicit HttpClient(const Endpoint& endpoint);
   // Closes the connection if it is still open.
   ~HttpClient();
@@ -31,8 +29,6 @@ class HttpClient {
 
  private:
   const Endpoint& endpoint_;
-  // In this order: the connection is closed before the socket library is let go.
-  std::unique_ptr<platform::SocketLibrary> library_;
   std::unique_ptr<platform::TcpConnection> connection_;
 };
 

@@ -73,9 +73,6 @@ constexpr int kSendFlags = 0;
 
 }  // namespace
 
-SocketLibrary::SocketLibrary() = default;
-SocketLibrary::~SocketLibrary() = default;
-
 TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout)
     : handle_(-1) {
   addrinfo hints{};
