@@ -1,5 +1,9 @@
 #include "gateway/Configuration.h"
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "gateway/BuiltInEndpoint.h"
 #include "gateway/IniFile.h"
 #include "platform/FileSystem.h"
@@ -22,17 +26,29 @@ bool Refuse(regSMS& registro, std::u16string& retorno, std::u16string_view reaso
 
 ConfigurationFile ReadConfigurationFile() {
   ConfigurationFile file;
-  file.present = platform::FileExistsInWorkingDirectory(kFileName);
+  // One open serves the presence test and the read.
+  const platform::WorkingDirectoryFile read = platform::ReadWorkingDirectoryFile(kFileName, kMaxIniFileBytes);
+  file.present = read.present;
   if (!file.present) return file;
-  // A file that is present but cannot be opened (held locked) has no keys, as for the Windows reader.
-  const IniFile ini = IniFile::Parse(platform::ReadFileInWorkingDirectory(kFileName).value_or(std::string()));
-  file.tipo = ini.Value(u"GERAL", u"TIPO");
-  file.login = ini.Value(u"LOGIN", u"LOGIN");
-  file.senha = ini.Value(u"LOGIN", u"SENHA");
-  file.from = ini.Value(u"LOGIN", u"FROM");
-  file.connection.server = ini.Value(kConnectionSection, kServerKey);
-  file.connection.connectTimeout = ini.Value(kConnectionSection, kConnectTimeoutKey);
-  file.connection.readTimeout = ini.Value(kConnectionSection, kReadTimeoutKey);
+  // A file that is present but cannot be read (held locked) has no keys, as for the Windows reader.
+  // A longer file is read as far as the limit, up to the last line that ends within it.
+  const std::string_view bytes = read.content ? std::string_view(*read.content) : std::string_view();
+  constexpr IniKey kWanted[] = {{u"GERAL", u"TIPO"},
+                                {u"LOGIN", u"LOGIN"},
+                                {u"LOGIN", u"SENHA"},
+                                {u"LOGIN", u"FROM"},
+                                {kConnectionSection, kServerKey},
+                                {kConnectionSection, kConnectTimeoutKey},
+                                {kConnectionSection, kReadTimeoutKey}};
+  std::vector<std::optional<std::u16string>> values =
+      ReadIniValues(read.truncated ? IniWholeLines(bytes) : bytes, kWanted);
+  file.tipo = std::move(values[0]);
+  file.login = std::move(values[1]);
+  file.senha = std::move(values[2]);
+  file.from = std::move(values[3]);
+  file.connection.server = std::move(values[4]);
+  file.connection.connectTimeout = std::move(values[5]);
+  file.connection.readTimeout = std::move(values[6]);
   return file;
 }
 

@@ -51,18 +51,12 @@ class ConnectionSource : public ByteSource {
   platform::Deadline deadline_;
 };
 
-
 }  // namespace
 
-HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {
-  try {
-    library_ = std::make_unique<platform::SocketLibrary>();
-  } catch (const platform::SocketError& error) {
-    throw SocketFailure(error);
-  }
-}
+HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {}
 
-HttpClient::~HttpClient() = default;  // the session, the connection, then the socket library
+// The TLS session, then the connection.
+HttpClient::~HttpClient() = default;
 
 std::u16string HttpClient::Get(std::u16string_view url) {
   const UrlParts parts = SplitUrl(url);

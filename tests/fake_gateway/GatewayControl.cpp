@@ -25,8 +25,7 @@ std::size_t ReadNumber(std::string_view& text) {
 
 }  // namespace
 
-GatewayControl::GatewayControl(std::uint16_t controlPort)
-    : port_(controlPort), library_(std::make_unique<platform::SocketLibrary>()) {}
+GatewayControl::GatewayControl(std::uint16_t controlPort) : port_(controlPort) {}
 
 GatewayControl::~GatewayControl() = default;
 

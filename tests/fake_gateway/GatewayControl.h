@@ -3,16 +3,11 @@
 // tests that run in another process than the gateway, the Wine tests above all.
 // Portable: it uses the library's own platform sockets.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fake_gateway/ScriptedGateway.h"
-
-namespace platform {
-class SocketLibrary;
-}
 
 namespace fake_gateway {
 
@@ -42,7 +37,6 @@ class GatewayControl : public ScriptedGateway {
   std::string Command(std::string_view request);
 
   std::uint16_t port_;
-  std::unique_ptr<platform::SocketLibrary> library_;
 };
 
 }  // namespace fake_gateway

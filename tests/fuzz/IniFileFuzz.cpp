@@ -16,14 +16,9 @@
 
 namespace {
 
-struct Lookup {
-  std::u16string_view section;
-  std::u16string_view key;
-};
-
 // The keys the library reads, in the letter cases a customer writes, and names
 // around the edges of the case folding.
-constexpr Lookup kLookups[] = {
+constexpr gateway::IniKey kLookups[] = {
     {u"GERAL", u"TIPO"},  {u"LOGIN", u"LOGIN"}, {u"login", u"senha"}, {u"Login", u"From"},
     {u"", u""},           {u"\u00e7", u"\u00c7"}, {u"GERAL", u""},     {u"", u"TIPO"},
 };
@@ -66,12 +61,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (fchdir(g_workDir) != 0) std::abort();
   WriteIni(data, size);
-  const std::string content = platform::ReadFileInWorkingDirectory(kFileName).value_or(std::string());
+  const platform::WorkingDirectoryFile file = platform::ReadWorkingDirectoryFile(kFileName, gateway::kMaxIniFileBytes);
   if (fchdir(g_ownDir) != 0) std::abort();
-  const auto ini = gateway::IniFile::Parse(content);
-  for (const Lookup& lookup : kLookups) {
-    const auto value = ini.Value(lookup.section, lookup.key);
+  if (!file.present || !file.content || file.content->size() > gateway::kMaxIniFileBytes) std::abort();
+  const std::string_view read(*file.content);
+  const std::string_view bytes = file.truncated ? gateway::IniWholeLines(read) : read;
+  const auto values = gateway::ReadIniValues(bytes, kLookups);
+  for (std::size_t i = 0; i < std::size(kLookups); ++i) {
+    const auto& value = values[i];
     if (value && value->size() > gateway::kMaxIniValue) std::abort();
+    // Looked up alone, a key reads as it does among the others.
+    if (gateway::ReadIniValue(bytes, kLookups[i].section, kLookups[i].key) != value) std::abort();
   }
+  // The whole lines of any prefix are a prefix that ends where a line ends.
+  const std::string_view whole = gateway::IniWholeLines(bytes);
+  if (whole.size() > bytes.size() || bytes.substr(0, whole.size()) != whole) std::abort();
   return 0;
 }

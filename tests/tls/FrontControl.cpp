@@ -15,7 +15,6 @@ void SetFrontMode(std::string_view name) {
     throw std::runtime_error(std::string(kControlPortVariable) + " is not set: run the tests under tls_front");
   }
   constexpr std::chrono::milliseconds kTimeout{10000};
-  const platform::SocketLibrary library;
   platform::TcpConnection connection("127.0.0.1", static_cast<std::uint16_t>(std::strtoul(port, nullptr, 10)),
                                      kTimeout);
   const platform::Deadline deadline = std::chrono::steady_clock::now() + kTimeout;

@@ -4,10 +4,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gateway/IniFile.h"
 
-using gateway::IniFile;
+using gateway::IniKey;
+using gateway::ReadIniValue;
+using gateway::ReadIniValues;
 using namespace std::string_literals;
 
 namespace {
@@ -18,11 +21,17 @@ struct Case {
   std::optional<std::u16string> value;  // nullopt: missing
 };
 
+// All the cases' keys looked up together in one read, and each one also alone.
 void ExpectValues(std::string_view bytes, std::initializer_list<Case> cases) {
-  const IniFile ini = IniFile::Parse(bytes);
-  for (const Case& c : cases) {
+  std::vector<IniKey> wanted;
+  for (const Case& c : cases) wanted.push_back({c.section, c.key});
+  const std::vector<std::optional<std::u16string>> values = ReadIniValues(bytes, wanted);
+  ASSERT_EQ(values.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases.begin()[i];
     SCOPED_TRACE(std::string(c.section.begin(), c.section.end()) + "/" + std::string(c.key.begin(), c.key.end()));
-    EXPECT_EQ(ini.Value(c.section, c.key), c.value);
+    EXPECT_EQ(values[i], c.value);
+    EXPECT_EQ(ReadIniValue(bytes, c.section, c.key), c.value);
   }
 }
 
@@ -80,16 +89,16 @@ TEST(IniFile, Encodings) {
     be += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
   }
   const std::u16string sao = u"S\u00E3o \U0001F600";
-  EXPECT_EQ(IniFile::Parse(le).Value(u"S", u"A"), sao);
-  EXPECT_EQ(IniFile::Parse(be).Value(u"S", u"A"), sao);
-  EXPECT_EQ(IniFile::Parse(le + "x").Value(u"S", u"A"), sao) << "an odd last byte is dropped";
-  EXPECT_EQ(IniFile::Parse("\xEF\xBB\xBF[S]\nA=S\xC3\xA3o \xF0\x9F\x98\x80").Value(u"S", u"A"), sao);
-  EXPECT_EQ(IniFile::Parse("[S]\nA=S\xC3\xA3o \xF0\x9F\x98\x80").Value(u"S", u"A"), sao);
+  EXPECT_EQ(ReadIniValue(le, u"S", u"A"), sao);
+  EXPECT_EQ(ReadIniValue(be, u"S", u"A"), sao);
+  EXPECT_EQ(ReadIniValue(le + "x", u"S", u"A"), sao) << "an odd last byte is dropped";
+  EXPECT_EQ(ReadIniValue("\xEF\xBB\xBF[S]\nA=S\xC3\xA3o \xF0\x9F\x98\x80", u"S", u"A"), sao);
+  EXPECT_EQ(ReadIniValue("[S]\nA=S\xC3\xA3o \xF0\x9F\x98\x80", u"S", u"A"), sao);
   // One byte that is not UTF-8 makes the whole file Windows-1252.
-  const IniFile ansi = IniFile::Parse("[S]\nA=S\xE3o \x80\x81\nB=\xC3\xA3\n");
-  EXPECT_EQ(ansi.Value(u"S", u"A"), u"S\u00E3o \u20AC\u0081");
-  EXPECT_EQ(ansi.Value(u"S", u"B"), u"\u00C3\u00A3");
-  EXPECT_EQ(IniFile::Parse("").Value(u"S", u"A"), std::nullopt);
+  const std::string_view ansi = "[S]\nA=S\xE3o \x80\x81\nB=\xC3\xA3\n";
+  EXPECT_EQ(ReadIniValue(ansi, u"S", u"A"), u"S\u00E3o \u20AC\u0081");
+  EXPECT_EQ(ReadIniValue(ansi, u"S", u"B"), u"\u00C3\u00A3");
+  EXPECT_EQ(ReadIniValue("", u"S", u"A"), std::nullopt);
 }
 
 TEST(IniFile, ValuesAreCutTo2047Units) {
@@ -99,16 +108,16 @@ TEST(IniFile, ValuesAreCutTo2047Units) {
   std::string quoted2047(1, '"');  // built by appending: gcc 12 -O3 misreads "\"" + text (-Wrestrict)
   quoted2047 += letters.substr(0, 2047);
   quoted2047 += '"';
-  const IniFile ini = IniFile::Parse("[S]\nA=" + letters + "\nB=\"" + letters + "\"\nC=" + quoted2047 +
-                                     "\nD=" + letters.substr(0, 2046) + "\n");
-  EXPECT_EQ(ini.Value(u"S", u"A"), first2047);
-  EXPECT_EQ(ini.Value(u"S", u"B"), first2047);
-  EXPECT_EQ(ini.Value(u"S", u"C"), first2047);
-  EXPECT_EQ(ini.Value(u"S", u"D"), first2047.substr(0, 2046));
+  const std::string ini = "[S]\nA=" + letters + "\nB=\"" + letters + "\"\nC=" + quoted2047 + "\nD=" +
+                          letters.substr(0, 2046) + "\n";
+  EXPECT_EQ(ReadIniValue(ini, u"S", u"A"), first2047);
+  EXPECT_EQ(ReadIniValue(ini, u"S", u"B"), first2047);
+  EXPECT_EQ(ReadIniValue(ini, u"S", u"C"), first2047);
+  EXPECT_EQ(ReadIniValue(ini, u"S", u"D"), first2047.substr(0, 2046));
   // A value of 2047 surrogate pairs keeps its first 2047 units: the cut counts units.
   std::string pairs;
   for (int i = 0; i < 2047; ++i) pairs += "\xF0\x9F\x98\x80";
-  const std::optional<std::u16string> cut = IniFile::Parse("[S]\nA=" + pairs).Value(u"S", u"A");
+  const std::optional<std::u16string> cut = ReadIniValue("[S]\nA=" + pairs, u"S", u"A");
   ASSERT_TRUE(cut.has_value());
   EXPECT_EQ(cut->size(), 2047u);
   EXPECT_EQ(cut->back(), static_cast<char16_t>(0xD83D));

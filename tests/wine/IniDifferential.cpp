@@ -17,7 +17,6 @@
 
 namespace {
 
-using gateway::IniFile;
 using wine_host::ScopedWorkDir;
 
 struct Lookup {
@@ -89,9 +88,10 @@ class IniDifferential : public ::testing::Test {
 
   // Our reader on the bytes as the library reads them from disk.
   static std::optional<std::u16string> WeRead(const std::u16string& name, const Lookup& lookup) {
-    const std::optional<std::string> bytes = platform::ReadFileInWorkingDirectory(std::string(name.begin(), name.end()));
-    EXPECT_TRUE(bytes.has_value());
-    return IniFile::Parse(bytes.value_or(std::string())).Value(lookup.section, lookup.key);
+    const platform::WorkingDirectoryFile file =
+        platform::ReadWorkingDirectoryFile(std::string(name.begin(), name.end()), gateway::kMaxIniFileBytes);
+    EXPECT_TRUE(file.present && file.content.has_value() && !file.truncated);
+    return gateway::ReadIniValue(file.content.value_or(std::string()), lookup.section, lookup.key);
   }
 
   void ExpectSameAnswers(const std::vector<Case>& cases) {

@@ -57,9 +57,7 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::u16string DecodeUtf8(std::string_view bytes) {
-  std::u16string text;
-  text.reserve(bytes.size());
+void AppendUtf8(std::string_view bytes, std::u16string& text) {
   char32_t cp;
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t n = Utf8Sequence(bytes, i, cp);
@@ -71,6 +69,12 @@ std::u16string DecodeUtf8(std::string_view bytes) {
       i += n;
     }
   }
+}
+
+std::u16string DecodeUtf8(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  AppendUtf8(bytes, text);
   return text;
 }
 
@@ -78,6 +82,13 @@ std::u16string DecodeLatin1(std::string_view bytes) {
   std::u16string text(bytes.size(), u'\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<unsigned char>(bytes[i]);
   return text;
+}
+
+void AppendWindows1252(std::string_view bytes, std::u16string& text) {
+  for (const char byte : bytes) {
+    const auto b = static_cast<unsigned char>(byte);
+    text.push_back((b >= 0x80 && b < 0xA0) ? kWindows1252High[b - 0x80] : b);
+  }
 }
 
 std::u16string DecodeWindows1252(std::string_view bytes) {

@@ -237,7 +237,6 @@ class Check {
                                              : u"the built-in gateway (set [CONEXAO] SERVIDOR for another)";
     const std::string host = text::EncodeUtf8(endpoint.host);
     try {
-      const platform::SocketLibrary sockets;
       const auto resolving = std::chrono::steady_clock::now();
       std::string address;
       try {

@@ -15,36 +15,43 @@
 //  - names match without regard to ASCII letter case; only the first section of a
 //    name is searched, and in it the first key of a name;
 //  - a value is cut to its first kMaxIniValue units.
-// Comment lines need no rule of their own: a line starting with ";" becomes a key
-// whose name starts with ";", which no lookup asks for.
+// Comment lines need no rule of their own: a line starting with ";" is a key whose
+// name starts with ";", which no lookup asks for.
+// The file is read in one pass, line by line, keeping nothing but the values asked
+// for: memory grows with what is looked up, not with the file.
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace gateway {
 
-class IniFile {
- public:
-  static IniFile Parse(std::string_view bytes);
-
-  // The value of key in section, or nullopt when the section, the key or its "=" is missing.
-  std::optional<std::u16string> Value(std::u16string_view section, std::u16string_view key) const;
-
- private:
-  struct Key {
-    std::u16string name;
-    std::optional<std::u16string> value;
-  };
-  struct Section {
-    std::u16string name;
-    std::vector<Key> keys;
-  };
-  std::vector<Section> sections_;
+struct IniKey {
+  std::u16string_view section;
+  std::u16string_view key;
 };
+
+// The value of each wanted key, in the order asked; nullopt when its section, the key
+// or its "=" is missing.
+std::vector<std::optional<std::u16string>> ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted);
+
+// One key's value, the same way.
+std::optional<std::u16string> ReadIniValue(std::string_view bytes, std::u16string_view section,
+                                           std::u16string_view key);
+
+// The bytes up to and with their last line end, in the file's own encoding. A file
+// cut at a size limit is read this way, so that no value is taken cut short and a
+// character cut in two cannot change how the lines before it decode.
+std::string_view IniWholeLines(std::string_view bytes);
 
 // The longest value the reader delivers, in UTF-16 code units: the Windows reader
 // fills a buffer of 2048 units, terminator included.
 inline constexpr std::size_t kMaxIniValue = 2047;
+
+// The most of Mivora.ini that is read: an account file has a few lines, and the
+// bound keeps a huge or endless file from costing the host its memory and time.
+inline constexpr std::size_t kMaxIniFileBytes = 1024 * 1024;
 
 }  // namespace gateway

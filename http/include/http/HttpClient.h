@@ -10,7 +10,6 @@
 #include "http/Endpoint.h"
 
 namespace platform {
-class SocketLibrary;
 class TcpConnection;
 class TlsSession;
 }  // namespace platform
@@ -19,7 +18,6 @@ namespace http {
 
 class HttpClient {
  public:
-  // Starts the system's socket library for the life of the client.
   explicit HttpClient(const Endpoint& endpoint);
   // Closes the connection if it is still open.
   ~HttpClient();
@@ -34,9 +32,7 @@ class HttpClient {
 
  private:
   const Endpoint& endpoint_;
-  // In this order: the session ends before its connection is closed, and that before
-  // the socket library is let go.
-  std::unique_ptr<platform::SocketLibrary> library_;
+  // In this order: the TLS session ends before its connection is closed.
   std::unique_ptr<platform::TcpConnection> connection_;
   std::unique_ptr<platform::TlsSession> tls_;
 };

@@ -38,26 +38,20 @@ class SocketTimeout : public std::exception {
   Phase phase_;
 };
 
-// The system's socket library, held by whoever uses sockets for as long as it does:
-// WSAStartup and WSACleanup on Windows, nothing elsewhere. Throws SocketError.
-class SocketLibrary {
- public:
-  SocketLibrary();
-  ~SocketLibrary();
-  SocketLibrary(const SocketLibrary&) = delete;
-  SocketLibrary& operator=(const SocketLibrary&) = delete;
-};
-
 // The lookup TcpConnection makes, on its own (for diagnostics that time it): the
-// first IPv4 address of host, dotted. Needs a live SocketLibrary. Throws SocketError.
+// first IPv4 address of host, dotted. Starts the socket library like a connection.
+// Throws SocketError.
 std::string ResolveFirstAddress(const std::string& host);
 
-// One connected TCP socket, closed on destruction. Needs a live SocketLibrary.
+// One connected TCP socket, closed on destruction. The first connection of the
+// process starts the system's socket library (WSAStartup on Windows); it stays
+// started until the library is unloaded. Starting and cleaning it up per call would
+// let one thread's last WSACleanup close the sockets of calls still running on others.
 class TcpConnection : public Stream {
  public:
   // Resolves host (a name or dotted IPv4) to IPv4 addresses and connects to the
   // first one only, once, waiting at most `timeout`.
-  // Throws SocketError, or SocketTimeout(kConnect).
+  // Throws SocketError (also when the socket library cannot start), or SocketTimeout(kConnect).
   TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
   ~TcpConnection() override;
   TcpConnection(const TcpConnection&) = delete;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform {
@@ -16,14 +17,13 @@ struct FindCloser {
   void operator()(HANDLE handle) const { FindClose(handle); }
 };
 
-}  // namespace
-
-bool FileExistsInWorkingDirectory(std::string_view name) {
-  const std::wstring path = Wide(name);
+// For an entry that could not be opened: whether it is a file all the same (held
+// without sharing, or not to be read by this user) rather than a directory.
+bool ExistsAsFile(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   if (GetLastError() != ERROR_SHARING_VIOLATION) return false;
-  // Locked by another process: ask the directory listing instead.
+  // Locked so that even its attributes cannot be read: ask the directory listing instead.
   WIN32_FIND_DATAW entry;
   HANDLE raw = FindFirstFileW(path.c_str(), &entry);
   if (raw == INVALID_HANDLE_VALUE) return false;
@@ -31,20 +31,64 @@ bool FileExistsInWorkingDirectory(std::string_view name) {
   return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::optional<std::string> ReadFileInWorkingDirectory(std::string_view name) {
+// Up to size bytes into buffer; false on an error. `got` is short only at the end of the file.
+bool ReadUpTo(HANDLE file, char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  while (got < size) {
+    DWORD n = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
+    if (!ReadFile(file, buffer + got, piece, &n, nullptr)) return false;
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
+constexpr std::size_t kFirstRead = 4096;
+
+}  // namespace
+
+WorkingDirectoryFile ReadWorkingDirectoryFile(std::string_view name, std::size_t limit) {
   const std::wstring path = L".\\" + Wide(name);
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
   HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) return std::nullopt;
-  const std::unique_ptr<void, HandleCloser> file(raw);
-  std::string content;
-  char buffer[4096];
-  DWORD n = 0;
-  for (;;) {
-    if (!ReadFile(raw, buffer, sizeof buffer, &n, nullptr)) return std::nullopt;
-    if (n == 0) return content;
-    content.append(buffer, n);
+  if (raw == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    return {ExistsAsFile(path), std::nullopt, false};
   }
+  const std::unique_ptr<void, HandleCloser> file(raw);
+  if (GetFileType(raw) != FILE_TYPE_DISK) return {};  // a pipe, a console, a device
+
+  WorkingDirectoryFile result{true, std::string(), false};
+  std::string& content = *result.content;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(raw, &size) && size.QuadPart > 0) {
+    // The size known: one read of what the limit lets in, and nothing after it.
+    const auto bytes = static_cast<unsigned long long>(size.QuadPart);
+    content.resize(static_cast<std::size_t>(std::min<unsigned long long>(bytes, limit)));
+    std::size_t got = 0;
+    if (!ReadUpTo(raw, content.data(), content.size(), got)) return {true, std::nullopt, false};
+    content.resize(got);
+    result.truncated = bytes > limit;
+    return result;
+  }
+  // No size known ahead: read until the end or the limit, then one byte more to tell
+  // whether it went on.
+  std::size_t total = 0;
+  for (std::size_t capacity = std::min(kFirstRead, limit);; capacity = std::min(capacity * 2, limit)) {
+    content.resize(capacity);
+    std::size_t got = 0;
+    if (!ReadUpTo(raw, content.data() + total, capacity - total, got)) return {true, std::nullopt, false};
+    total += got;
+    if (total < capacity || capacity == limit) break;
+  }
+  content.resize(total);
+  char more;
+  std::size_t extra = 0;
+  result.truncated = total == limit && ReadUpTo(raw, &more, 1, extra) && extra == 1;
+  return result;
 }
 
 }  // namespace platform

@@ -63,8 +63,47 @@ bool WaitFor(SOCKET s, Wait what, Deadline deadline) {
   }
 }
 
+// True while the process ends (ExitProcess), as opposed to the library being unloaded
+// with FreeLibrary. Both run the library's static destructors.
+bool ProcessIsExiting() {
+  using ShutdownQuery = BOOLEAN(WINAPI*)();
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto query = ntdll == nullptr ? nullptr
+                                      : reinterpret_cast<ShutdownQuery>(reinterpret_cast<void (*)()>(
+                                            GetProcAddress(ntdll, "RtlDllShutdownInProgress")));
+  return query != nullptr && query() != FALSE;
+}
+
+// The library's one reference to Windows Sockets, taken by the first connection.
+// At FreeLibrary no call can be running (the host may not unload code it is still
+// in), so the reference is given back there. At process exit it is not: the other
+// threads have already been ended wherever they were, perhaps inside Winsock holding
+// its locks, and the system releases everything anyway.
+// ws2_32.dll itself stays mapped once used: under Wine a ws2_32 unloaded with the
+// library and loaded again hands out sockets that fail (error 10038), so a host that
+// loads the library for each send would fail every send after its first.
+class SocketsStarted {
+ public:
+  SocketsStarted() {
+    HMODULE pinned = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll", &pinned);
+    WSADATA data;
+    const int started = WSAStartup(MAKEWORD(2, 2), &data);
+    if (started != 0) throw SocketError(started);
+  }
+  ~SocketsStarted() {
+    if (!ProcessIsExiting()) WSACleanup();
+  }
+  SocketsStarted(const SocketsStarted&) = delete;
+  SocketsStarted& operator=(const SocketsStarted&) = delete;
+};
+
+// A failed start leaves nothing behind; the next connection tries again.
+void StartSocketsOnce() { static const SocketsStarted started; }
+
 // The first IPv4 address the resolver returns for host; only that one is ever tried.
 sockaddr_in FirstAddress(const std::string& host) {
+  StartSocketsOnce();
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -81,14 +120,6 @@ sockaddr_in FirstAddress(const std::string& host) {
 }
 
 }  // namespace
-
-SocketLibrary::SocketLibrary() {
-  WSADATA data;
-  const int started = WSAStartup(MAKEWORD(2, 2), &data);
-  if (started != 0) throw SocketError(started);
-}
-
-SocketLibrary::~SocketLibrary() { WSACleanup(); }
 
 std::string ResolveFirstAddress(const std::string& host) {
   const sockaddr_in address = FirstAddress(host);

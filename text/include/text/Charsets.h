@@ -14,6 +14,9 @@ std::u16string DecodeUtf8(std::string_view bytes);
 std::u16string DecodeLatin1(std::string_view bytes);
 // Windows-1252; the five unassigned bytes map to the control of the same code, as Windows does.
 std::u16string DecodeWindows1252(std::string_view bytes);
+// The same two decodings appended to text: no allocation once text has the room.
+void AppendUtf8(std::string_view bytes, std::u16string& text);
+void AppendWindows1252(std::string_view bytes, std::u16string& text);
 // Lone surrogates become U+FFFD.
 std::string EncodeUtf8(std::u16string_view text);
 
