@@ -12,24 +12,30 @@
 namespace boundary {
 namespace {
 
+// The start of the allocation behind an outcome text.
+void* BlockOf(void* text) { return static_cast<unsigned char*>(text) - kOutcomeHeaderBytes; }
+
 // Every outcome text handed out and not yet given back. Unloading the library
 // destroys this registry and with it the storage of every text still out.
 class OutcomeRegistry {
  public:
   ~OutcomeRegistry() {
-    for (void* text : texts_) std::free(HeaderOf(text));
+    for (void* text : texts_) std::free(BlockOf(text));
   }
 
   char16_t* Create(std::u16string_view text) {
-    const std::size_t bytes = sizeof(HostStringHeader) + (text.size() + 1) * sizeof(char16_t);
+    const std::size_t bytes = kOutcomeHeaderBytes + (text.size() + 1) * sizeof(char16_t);
     auto* block = static_cast<unsigned char*>(std::malloc(bytes));
     if (block == nullptr) throw std::bad_alloc();
-    auto* header = reinterpret_cast<HostStringHeader*>(block);
+    if constexpr (kOutcomeHeaderBytes > sizeof(HostStringHeader)) {
+      std::memset(block, 0, kOutcomeHeaderBytes - sizeof(HostStringHeader));  // the padding
+    }
+    auto* header = reinterpret_cast<HostStringHeader*>(block + kOutcomeHeaderBytes - sizeof(HostStringHeader));
     header->codePage = kUtf16CodePage;
     header->elementSize = sizeof(char16_t);
     header->refCount = 1;
     header->length = static_cast<std::int32_t>(text.size());
-    auto* units = reinterpret_cast<char16_t*>(block + sizeof(HostStringHeader));
+    auto* units = reinterpret_cast<char16_t*>(block + kOutcomeHeaderBytes);
     if (!text.empty()) std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
     units[text.size()] = u'\0';
     try {
@@ -51,7 +57,7 @@ class OutcomeRegistry {
     std::atomic_ref<std::int32_t> count(HeaderOf(text)->refCount);
     if (count.fetch_sub(1) == 1) {
       texts_.erase(found);
-      std::free(HeaderOf(text));
+      std::free(BlockOf(text));
     }
   }
 

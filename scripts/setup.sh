@@ -8,15 +8,22 @@ have cmake || need+=(cmake)
 have ninja || need+=(ninja-build)
 have g++ || need+=(g++)
 have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
+have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine wine32:i386)
+dpkg -s wine64 >/dev/null 2>&1 || need+=(wine64)
 # Sanitizers and fuzzers (clang), memcheck, and the benchmark with its libcurl comparison.
 for pkg in clang libclang-rt-14-dev valgrind libcurl4-openssl-dev libbenchmark-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 # The host examples' tests: the Pascal import unit is compiled, the Python one is run.
 have fpc || need+=(fp-compiler)
+# Free Pascal's own sources: the i386-win32 cross compiler for the Windows Pascal host.
+[ -f /usr/share/fpcsrc/3.2.2/compiler/pp.pas ] || need+=(fpc-source)
+# The C# example: compiled with mono's mcs and run under mono.
+have mcs || need+=(mono-mcs)
+have mono || need+=(mono-runtime)
 have python3 || need+=(python3)
 for pkg in ${MIVORA_EXTRA_PACKAGES:-}; do dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg"); done
 
@@ -31,11 +38,15 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${need[@]}"
 fi
 
-# A Wine prefix of our own, made once: the first start of Wine takes a while.
+# Wine prefixes of our own, made once: the first start of Wine takes a while. The
+# 32-bit DLL is tested in a 32-bit prefix, the 64-bit DLL in a 64-bit one
+# (scripts/wine-run.sh says where they are).
 here=$(cd "$(dirname "$0")" && pwd)
-prefix=${WINEPREFIX:-$HOME/.wine-mivora32}
-if [ ! -f "$prefix/system.reg" ]; then
-  echo "Preparing the Wine prefix $prefix"
-  WINEPREFIX=$prefix "$here/wine-run.sh" wineboot -i >/dev/null 2>&1 || true
-  WINEPREFIX=$prefix wineserver -w || true
-fi
+for arch in "" --win64; do
+  prefix=$("$here/wine-run.sh" $arch --print-prefix)
+  if [ ! -f "$prefix/system.reg" ]; then
+    echo "Preparing the Wine prefix $prefix"
+    "$here/wine-run.sh" $arch wineboot -i >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix wineserver -w || true
+  fi
+done
