@@ -20,7 +20,7 @@ done
 # The host examples' tests: the Pascal import unit is compiled, the Python one is run.
 have fpc || need+=(fp-compiler)
 # Free Pascal's own sources: the i386-win32 cross compiler for the Windows Pascal host.
-[ -f /usr/share/fpcsrc/3.2.2/compiler/pp.pas ] || need+=(fpc-source)
+compgen -G '/usr/share/fpcsrc/*/compiler/pp.pas' >/dev/null || need+=(fpc-source)
 # The C# example: compiled with mono's mcs and run under mono.
 have mcs || need+=(mono-mcs)
 have mono || need+=(mono-runtime)
