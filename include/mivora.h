@@ -3,13 +3,18 @@
  *   int32_t SendSMS(number, message, &retorno);   1 sent, 0 not sent
  *
  * On 32-bit Windows the export is __stdcall, named SendSMS at ordinal 1 of
- * Mivora.dll. The Linux build, libMivora.so, exports SendSMS with the platform's
- * own calling convention.
+ * Mivora.dll. The 64-bit Mivora.dll exports it by the same name and ordinal with
+ * the platform's only calling convention; a process loads the DLL of its own
+ * bitness. The Linux build, libMivora.so, exports SendSMS with the platform's own
+ * calling convention.
  *
  * Texts cross the boundary as counted, reference-counted UTF-16 strings: a
  * pointer to the first code unit, preceded by a 12-byte header (the layout of a
  * Delphi UnicodeString on 32-bit Windows). A null pointer is the empty text. The
- * helpers below make such strings for a C or C++ host.
+ * helpers below make such strings for a C or C++ host. On 64-bit Windows the same
+ * twelve bytes precede the text; the library's own outcome texts there have four
+ * more bytes of padding in front (the 16-byte header of a 64-bit Delphi
+ * UnicodeString), so their text is 8-byte aligned.
  *
  * retorno: pass a variable holding NULL, a constant text (ref_count -1), or a text
  * the library returned earlier (which the library then releases). On return it

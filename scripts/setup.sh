@@ -9,9 +9,11 @@ have ninja || need+=(ninja-build)
 have g++ || need+=(g++)
 have clang-format || need+=(clang-format)
 have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
+have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine wine32:i386)
+dpkg -s wine64 >/dev/null 2>&1 || need+=(wine64)
 # Sanitizers and fuzzers (clang) and memcheck. (bench/run.sh adds what the benchmark needs.)
 for pkg in clang libclang-rt-14-dev valgrind; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
@@ -23,6 +25,11 @@ have openssl || need+=(openssl)
 dpkg -s libgnutls30:i386 >/dev/null 2>&1 || need+=(libgnutls30:i386)
 # The host examples' tests: the Pascal import unit is compiled, the Python one is run.
 have fpc || need+=(fp-compiler)
+# Free Pascal's own sources: the i386-win32 cross compiler for the Windows Pascal host.
+compgen -G '/usr/share/fpcsrc/*/compiler/pp.pas' >/dev/null || need+=(fpc-source)
+# The C# example: compiled with mono's mcs and run under mono.
+have mcs || need+=(mono-mcs)
+have mono || need+=(mono-runtime)
 have python3 || need+=(python3)
 for pkg in ${MIVORA_EXTRA_PACKAGES:-}; do dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg"); done
 
@@ -37,11 +44,15 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${need[@]}"
 fi
 
-# A Wine prefix of our own, made once: the first start of Wine takes a while.
+# Wine prefixes of our own, made once: the first start of Wine takes a while. The
+# 32-bit DLL is tested in a 32-bit prefix, the 64-bit DLL in a 64-bit one
+# (scripts/wine-run.sh says where they are).
 here=$(cd "$(dirname "$0")" && pwd)
-prefix=${WINEPREFIX:-$HOME/.wine-mivora32}
-if [ ! -f "$prefix/system.reg" ]; then
-  echo "Preparing the Wine prefix $prefix"
-  WINEPREFIX=$prefix "$here/wine-run.sh" wineboot -i >/dev/null 2>&1 || true
-  WINEPREFIX=$prefix wineserver -w || true
-fi
+for arch in "" --win64; do
+  prefix=$("$here/wine-run.sh" $arch --print-prefix)
+  if [ ! -f "$prefix/system.reg" ]; then
+    echo "Preparing the Wine prefix $prefix"
+    "$here/wine-run.sh" $arch wineboot -i >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix wineserver -w || true
+  fi
+done

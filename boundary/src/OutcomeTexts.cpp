@@ -22,6 +22,9 @@ constexpr std::size_t kChecksPerCall = 8;
 
 std::atomic_ref<std::int32_t> CountOf(const void* text) { return std::atomic_ref(HeaderOf(text)->refCount); }
 
+// The start of the allocation behind one of the library's outcome texts.
+void* BlockOf(char16_t* text) { return reinterpret_cast<unsigned char*>(text) - kOutcomeHeaderBytes; }
+
 // Every outcome text handed out and not yet freed. A text leaves it when the host
 // passes it back in Retorno holding its last reference, or when a later call's
 // sweep finds that the host has brought its count to 0. Unloading the library
@@ -29,7 +32,7 @@ std::atomic_ref<std::int32_t> CountOf(const void* text) { return std::atomic_ref
 class OutcomeRegistry {
  public:
   ~OutcomeRegistry() {
-    for (char16_t* text : texts_) std::free(HeaderOf(text));
+    for (char16_t* text : texts_) std::free(BlockOf(text));
   }
 
   // Stores a fresh copy of text in *retorno, gives up the reference the previous
@@ -47,7 +50,7 @@ class OutcomeRegistry {
         throw;
       }
     } catch (...) {
-      std::free(HeaderOf(fresh));
+      std::free(BlockOf(fresh));
       throw;
     }
     char16_t* previous = *retorno;
@@ -64,15 +67,18 @@ class OutcomeRegistry {
 
  private:
   static char16_t* Allocate(std::u16string_view text) {
-    const std::size_t bytes = sizeof(HostStringHeader) + (text.size() + 1) * sizeof(char16_t);
+    const std::size_t bytes = kOutcomeHeaderBytes + (text.size() + 1) * sizeof(char16_t);
     auto* block = static_cast<unsigned char*>(std::malloc(bytes));
     if (block == nullptr) throw std::bad_alloc();
-    auto* header = reinterpret_cast<HostStringHeader*>(block);
+    if constexpr (kOutcomeHeaderBytes > sizeof(HostStringHeader)) {
+      std::memset(block, 0, kOutcomeHeaderBytes - sizeof(HostStringHeader));  // the padding
+    }
+    auto* header = reinterpret_cast<HostStringHeader*>(block + kOutcomeHeaderBytes - sizeof(HostStringHeader));
     header->codePage = kUtf16CodePage;
     header->elementSize = sizeof(char16_t);
     header->refCount = 1;
     header->length = static_cast<std::int32_t>(text.size());
-    auto* units = reinterpret_cast<char16_t*>(block + sizeof(HostStringHeader));
+    auto* units = reinterpret_cast<char16_t*>(block + kOutcomeHeaderBytes);
     if (!text.empty()) std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
     units[text.size()] = u'\0';
     return units;
@@ -115,7 +121,7 @@ class OutcomeRegistry {
       slots_.find(texts_[slot])->second = slot;
     }
     texts_.pop_back();
-    std::free(HeaderOf(text));
+    std::free(BlockOf(text));
   }
 
   std::mutex mutex_;

@@ -1,8 +1,9 @@
 unit Mivora;
 
 { Import unit for Mivora.dll: one function, SendSMS, exported by name and at
-  ordinal 1 with the stdcall convention. Works with Delphi 2009 or later and with
-  Free Pascal; on Linux it binds libMivora.so, the library's native build.
+  ordinal 1 with the stdcall convention (32-bit; 64-bit Windows has only one).
+  Works with Delphi 2009 or later and with Free Pascal, for Win32 and Win64; on
+  Linux it binds libMivora.so, the library's native build.
 
   Host strings. Every text crossing the boundary is a pointer to the first UTF-16
   code unit of a counted, reference-counted string; twelve bytes precede it:
@@ -21,9 +22,16 @@ unit Mivora;
   Cast through Pointer: an empty string then becomes nil, which the library
   reads as the empty text, whereas PWideChar('') points at a static #0 that has
   no header. The library holds a reference to each input during the call, gives
-  it back before it returns, and never changes or frees it. On other targets (a
-  64-bit Free Pascal, for one) the string header is larger; MakeHostText builds
-  the exact layout on any target.
+  it back before it returns, and never changes or frees it.
+
+  64-bit Windows. Load the 64-bit Mivora.dll (a process loads only a DLL of its
+  own bitness); there is one calling convention, and the library reads the same
+  twelve bytes before the text. A 64-bit Delphi UnicodeString has four bytes of
+  padding in front of them (a 16-byte header) and can still be passed as it is;
+  the library's outcome texts have that same 16-byte header. A 64-bit Free
+  Pascal string cannot: its header is 24 bytes, with a 64-bit count and length.
+  There, and on any other target, build the texts with MakeHostText, which makes
+  the exact layout anywhere.
 
   Retorno. Declare it as PWideChar and set it to nil before the call, never as
   UnicodeString: the outcome text lives in the library's own heap, and a

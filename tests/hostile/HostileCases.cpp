@@ -59,7 +59,6 @@ void CheckHostileGateways(send_cases::Harness& harness, ResetSeenAs reset,
   const bool wine = reset == ResetSeenAs::kGracefulClose;
   const Outcome resetOutcome{0, Failed(u"Socket Error # 10054\r\nConnection reset by peer.")};
   const Outcome closedOutcome{0, Failed(u"Connection Closed Gracefully.")};
-  const Outcome resetInChunked = wine ? closedOutcome : resetOutcome;
   const Outcome bodyTooLarge{0, Failed(u"Max body size exceeded.")};
   const Outcome badChunkSize{0, Failed(u"Invalid chunk size.")};
   const Outcome lineTooLong{0, Failed(u"Max line length exceeded.")};
@@ -72,12 +71,16 @@ void CheckHostileGateways(send_cases::Harness& harness, ResetSeenAs reset,
       {"chunked dripped", Script().Drip(1, kChunked + "2\r\n12\r\n3;x=y\r\n345\r\n0\r\n\r\n"), {accepted}},
       {"404 dripped", Script().Drip(1, "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnao"),
        {{0, Failed(u"HTTP/1.1 404 Not Found")}}},
-      // Resets in the middle. A reset after part of a Content-Length body is a short
-      // body to a client that sees it as a close (Wine): used as received.
-      {"reset inside the headers", Script().Send(kOk + "Content-Le").Reset(), {wine ? closedOutcome : resetOutcome}},
+      // Resets in the middle. Wine's sockets report a reset mostly as a close, and now
+      // and then, by the timing of the reset against the read, as the reset itself. A
+      // reset after part of a Content-Length body is a short body to a client that sees
+      // it as a close: used as received.
+      {"reset inside the headers", Script().Send(kOk + "Content-Le").Reset(),
+       wine ? std::vector<Outcome>{closedOutcome, resetOutcome} : std::vector<Outcome>{resetOutcome}},
       {"reset mid-body", Script().Send(kOk + "Content-Length: 10\r\n\r\n12345").Reset(),
-       {wine ? accepted : resetOutcome}},
-      {"reset mid-chunk", Script().Send(kChunked + "A\r\n12345").Reset(), {resetInChunked}},
+       wine ? std::vector<Outcome>{accepted, resetOutcome} : std::vector<Outcome>{resetOutcome}},
+      {"reset mid-chunk", Script().Send(kChunked + "A\r\n12345").Reset(),
+       wine ? std::vector<Outcome>{closedOutcome, resetOutcome} : std::vector<Outcome>{resetOutcome}},
       // Chunk sizes that do not fit 64 bits, or are no number.
       {"chunk size of 17 hex digits", Script::Reply(kChunked + "FFFFFFFFFFFFFFFFF\r\n12345\r\n0\r\n\r\n"),
        {bodyTooLarge}},

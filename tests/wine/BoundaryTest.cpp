@@ -1,10 +1,12 @@
-// The export and the host strings, seen from a 32-bit host under Wine.
+// The export and the host strings, seen from a 32-bit (or 64-bit) host under Wine.
 #include "wine/MivoraHost.h"
 
 #include <psapi.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
 
 using namespace wine_host;
 
@@ -160,3 +162,36 @@ TEST_F(Boundary, PreviousOutcomePassedBackDoesNotGrowMemory) {
   EXPECT_LT(after, before + 512 * 1024) << "before " << before << " after " << after;
   mivora_free_text(number);
 }
+
+#if defined(_WIN64)
+TEST_F(Boundary, SixtyFourBitHostsSeeTheHeaderOfA64BitDelphiString) {
+  // A 64-bit Delphi UnicodeString: four bytes of padding, then the same twelve bytes.
+  struct DelphiText {
+    explicit DelphiText(std::u16string_view text) : block(16 + (text.size() + 1) * sizeof(char16_t), 0) {
+      const mivora_header header{1200, 2, 1, static_cast<std::int32_t>(text.size())};
+      std::memcpy(block.data() + 4, &header, sizeof header);
+      std::memcpy(block.data() + 16, text.data(), text.size() * sizeof(char16_t));
+    }
+    mivora_char* text() { return reinterpret_cast<mivora_char*>(block.data() + 16); }
+    std::vector<unsigned char> block;
+  };
+  DelphiText number(u"1198765432");
+  DelphiText message(u"oi");
+  mivora_char* retorno = nullptr;
+  bool balanced = false;
+  EXPECT_EQ(CallChecked(Mivora().byName, number.text(), message.text(), &retorno, balanced), 0);
+  EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(kSemArquivo));
+  EXPECT_EQ(mivora_header_of(number.text())->ref_count, 1);
+  EXPECT_EQ(mivora_header_of(message.text())->ref_count, 1);
+
+  ASSERT_NE(retorno, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(retorno) % 8, 0u) << "the text is 8-byte aligned";
+  std::int32_t padding = -1;
+  std::memcpy(&padding, reinterpret_cast<const char*>(retorno) - 16, sizeof padding);
+  EXPECT_EQ(padding, 0);
+  EXPECT_EQ(mivora_header_of(retorno)->code_page, 1200);
+  EXPECT_EQ(mivora_header_of(retorno)->element_size, 2);
+  EXPECT_EQ(mivora_header_of(retorno)->ref_count, 1);
+  EXPECT_EQ(retorno[mivora_text_length(retorno)], u'\0');
+}
+#endif

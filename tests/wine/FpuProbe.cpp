@@ -1,5 +1,8 @@
 // Loads Mivora.dll with an unusual x87 control word and MXCSR set, and fails
-// unless both are unchanged afterwards.
+// unless both are unchanged afterwards. MXCSR's six exception flags (bits 0-5) are
+// status, not control: the system DLLs the library imports may raise one (the
+// 64-bit Wine's crypt32 leaves "inexact" set), which changes no rounding, precision
+// or exception mask of the host's.
 #include <windows.h>
 
 #include <cstdio>
@@ -21,5 +24,6 @@ int main() {
   }
   FreeLibrary(module);
   std::printf("x87 control word %04x -> %04x, MXCSR %04x -> %04x\n", control, controlAfter, mxcsr, mxcsrAfter);
-  return (control == controlAfter && mxcsr == mxcsrAfter) ? 0 : 1;
+  constexpr unsigned kMxcsrFlags = 0x3F;
+  return (control == controlAfter && (mxcsr & ~kMxcsrFlags) == (mxcsrAfter & ~kMxcsrFlags)) ? 0 : 1;
 }

@@ -39,6 +39,11 @@ const Library& Mivora() {
 
 std::int32_t CallChecked(mivora_send_fn fn, const mivora_char* number, const mivora_char* message,
                          mivora_char** retorno, bool& stackBalanced) {
+#if defined(__x86_64__)
+  // One calling convention, the caller owns the stack: nothing to watch.
+  stackBalanced = true;
+  return fn(number, message, retorno);
+#else
   CallFrame frame{number, message, retorno, fn};
   std::uint32_t before;
   std::uint32_t after;
@@ -57,6 +62,7 @@ std::int32_t CallChecked(mivora_send_fn fn, const mivora_char* number, const miv
       : "ecx", "edx", "memory", "cc");
   stackBalanced = before == after;
   return result;
+#endif
 }
 
 Outcome Send(std::u16string_view number, std::u16string_view message) {

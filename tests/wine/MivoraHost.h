@@ -1,6 +1,7 @@
 #pragma once
 // The test host's side of the boundary: loads the real Mivora.dll, makes host
-// strings, and calls SendSMS through a stdcall pointer while watching the stack.
+// strings, and calls SendSMS through a stdcall pointer while watching the stack
+// (32-bit; the 64-bit host calls it plainly).
 #include <windows.h>
 
 #include <cstdint>
@@ -27,7 +28,8 @@ struct Outcome {
 };
 
 // Calls fn with three arguments pushed right to left and reports whether the
-// function removed exactly those 12 bytes.
+// function removed exactly those 12 bytes (on 64-bit Windows, where the caller
+// owns the stack, a plain call that is always balanced).
 std::int32_t CallChecked(mivora_send_fn fn, const mivora_char* number, const mivora_char* message,
                          mivora_char** retorno, bool& stackBalanced);
 

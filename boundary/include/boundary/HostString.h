@@ -2,6 +2,7 @@
 // The host's counted, reference-counted UTF-16 strings. A pointer addresses the
 // first code unit; twelve bytes of header precede it; a null pointer is the empty
 // text. Nothing below the boundary sees this layout.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,16 @@ struct HostStringHeader {
   std::int32_t length;        // elements, without the terminator
 };
 static_assert(sizeof(HostStringHeader) == 12);
+
+// The library's own outcome texts: on 64-bit Windows four bytes of padding come
+// first, as in a 64-bit Delphi UnicodeString, so the text is 8-byte aligned and
+// such a host may treat it as one of its strings; elsewhere the twelve bytes alone.
+#if defined(_WIN64)
+inline constexpr std::size_t kOutcomeHeaderBytes = 16;
+#else
+inline constexpr std::size_t kOutcomeHeaderBytes = sizeof(HostStringHeader);
+#endif
+static_assert(kOutcomeHeaderBytes >= sizeof(HostStringHeader));
 
 inline constexpr std::uint16_t kUtf16CodePage = 1200;
 

@@ -1,0 +1,98 @@
+// SendSms NUMBER MESSAGE: sends one SMS through Mivora.dll (libMivora.so under mono
+// on Linux) and prints the outcome text. Exit code 0 when sent, 1 when not, 2 on a
+// usage error.
+//
+// A 32-bit process needs the 32-bit Mivora.dll and a 64-bit process the 64-bit one;
+// a program built AnyCPU runs as a 64-bit process on 64-bit Windows. Mivora.ini is
+// read from the current working directory.
+//
+//   mcs -out:SendSms.exe SendSms.cs        (or any C# compiler; no unsafe code)
+using System;
+using System.IO;
+using System.Runtime.InteropServices;
+using System.Text;
+
+namespace MivoraExample
+{
+    // A host string in managed memory: a 12-byte header (code page 1200, element size 2,
+    // reference count 1, length), the UTF-16 code units and a 0 terminator, in an array
+    // pinned while the library may read it. The pointer passed addresses the first unit.
+    sealed class HostText : IDisposable
+    {
+        const int HeaderSize = 12;
+        GCHandle block;
+
+        public HostText(string text)
+        {
+            byte[] bytes = new byte[HeaderSize + (text.Length + 1) * 2];
+            BitConverter.GetBytes((ushort)1200).CopyTo(bytes, 0);
+            BitConverter.GetBytes((ushort)2).CopyTo(bytes, 2);
+            BitConverter.GetBytes(1).CopyTo(bytes, 4);
+            BitConverter.GetBytes(text.Length).CopyTo(bytes, 8);
+            Encoding.Unicode.GetBytes(text, 0, text.Length, bytes, HeaderSize);
+            block = GCHandle.Alloc(bytes, GCHandleType.Pinned);
+        }
+
+        public IntPtr Pointer
+        {
+            get { return new IntPtr(block.AddrOfPinnedObject().ToInt64() + HeaderSize); }
+        }
+
+        public void Dispose()
+        {
+            if (block.IsAllocated) block.Free();
+        }
+    }
+
+    static class Mivora
+    {
+        // Winapi: stdcall for the 32-bit DLL, the platform's only convention elsewhere.
+        // Retorno is an IntPtr, never a string: the text belongs to the library, and a
+        // string marshaller would free it with the host's allocator.
+        [DllImport("Mivora", EntryPoint = "SendSMS", CallingConvention = CallingConvention.Winapi,
+                   ExactSpelling = true)]
+        static extern int SendSMS(IntPtr numero, IntPtr mensagem, ref IntPtr retorno);
+
+        // Returns true when sent; texto gets a copy of Retorno. Retorno itself is never
+        // freed: the library frees it when it is passed back or the library is unloaded.
+        public static bool Send(string numero, string mensagem, out string texto)
+        {
+            using (HostText n = new HostText(numero))
+            using (HostText m = new HostText(mensagem))
+            {
+                IntPtr retorno = IntPtr.Zero;
+                int resultado = SendSMS(n.Pointer, m.Pointer, ref retorno);
+                texto = CopyText(retorno);
+                return resultado == 1;
+            }
+        }
+
+        static string CopyText(IntPtr text)
+        {
+            if (text == IntPtr.Zero) return "";
+            int length = Marshal.ReadInt32(new IntPtr(text.ToInt64() - 4));
+            return Marshal.PtrToStringUni(text, length);
+        }
+    }
+
+    static class Program
+    {
+        static int Main(string[] args)
+        {
+            if (args.Length != 2)
+            {
+                Console.Error.WriteLine("usage: SendSms NUMBER MESSAGE");
+                return 2;
+            }
+            string texto;
+            bool enviado = Mivora.Send(args[0], args[1], out texto);
+            // UTF-8 whatever the console's settings, as the other examples write it.
+            byte[] line = new UTF8Encoding(false).GetBytes(texto + "\n");
+            using (Stream stdout = Console.OpenStandardOutput())
+            {
+                stdout.Write(line, 0, line.Length);
+            }
+            return enviado ? 0 : 1;
+        }
+    }
+}
