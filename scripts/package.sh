@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Builds the release and packs what a customer ships or needs into
-# dist/Mivora-<version>-win32.zip:
-#   Mivora-<version>-win32/
+# dist/Mivora-<version>-windows.zip:
+#   Mivora-<version>-windows/
 #     README.md  CHANGELOG.md  Mivora.ini.example  SHA256SUMS
 #     include/mivora.h  pascal/Mivora.pas
-#     win32/Mivora.dll  win32/Mivora.lib  win32/sendsms.exe
+#     win32/Mivora.dll  win32/Mivora.lib  win32/sendsms.exe   (for 32-bit programs)
+#     win64/Mivora.dll  win64/Mivora.lib  win64/sendsms.exe   (for 64-bit programs)
 # The zip is reproducible: sorted entries, fixed times (SOURCE_DATE_EPOCH, else the
 # last commit's time), fixed permissions; with the reproducible release build, one
 # commit always gives the same bytes.
-#   scripts/package.sh [--build-dir DIR] [--out DIR]
-# --build-dir: where the release is built (default build/release); --out: where the
+#   scripts/package.sh [--build-dir DIR] [--build-dir-win64 DIR] [--out DIR]
+# --build-dir: where the 32-bit release is built (default build/release);
+# --build-dir-win64: the 64-bit one (default build/release-win64); --out: where the
 # zip goes (default dist).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 build_win32=build/release
+build_win64=build/release-win64
 out=dist
 while [ $# -gt 0 ]; do
   case $1 in
     --build-dir) build_win32=$2; shift 2 ;;
+    --build-dir-win64) build_win64=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     *) echo "package.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -36,8 +40,10 @@ scripts/setup.sh
 jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 cmake --preset release -B "$build_win32" >/dev/null
 cmake --build "$build_win32" -j "$jobs"
+cmake --preset release-win64 -B "$build_win64" >/dev/null
+cmake --build "$build_win64" -j "$jobs"
 
-name=Mivora-$version-win32
+name=Mivora-$version-windows
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 root=$stage/$name
@@ -57,6 +63,7 @@ add_architecture() {  # folder build-dir
   echo "$folder/Mivora.dll: $size bytes"
 }
 add_architecture win32 "$build_win32"
+add_architecture win64 "$build_win64"
 
 cp README.md CHANGELOG.md Mivora.ini.example "$root/"
 mkdir -p "$root/include" "$root/pascal"

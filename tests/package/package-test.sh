@@ -22,13 +22,13 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 rm -rf "$work/unpacked" "$work/dist"
 mkdir -p "$work/unpacked"
 echo "=== scripts/package.sh"
-bash "$repo/scripts/package.sh" --build-dir "$work/release" --out "$work/dist"
-zips=("$work"/dist/Mivora-*-win32.zip)
+bash "$repo/scripts/package.sh" --build-dir "$work/release" --build-dir-win64 "$work/release-win64" --out "$work/dist"
+zips=("$work"/dist/Mivora-*-windows.zip)
 [ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "no single zip in $work/dist"
 zip=${zips[0]}
 name=$(basename "$zip" .zip)
 version=${name#Mivora-}
-version=${version%-win32}
+version=${version%-windows}
 
 echo "=== The simulator (a Linux program)"
 (cd "$repo" && cmake --preset demo-simulator -B "$work/simulator" >/dev/null)
@@ -40,7 +40,7 @@ python3 -m zipfile -e "$zip" "$work/unpacked"
 root=$work/unpacked/$name
 (cd "$root" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 for file in README.md CHANGELOG.md Mivora.ini.example SHA256SUMS include/mivora.h pascal/Mivora.pas \
-            win32/Mivora.dll win32/Mivora.lib win32/sendsms.exe; do
+            win32/Mivora.dll win32/Mivora.lib win32/sendsms.exe win64/Mivora.dll win64/Mivora.lib win64/sendsms.exe; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 (cd "$root" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
