@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,6 +52,26 @@ std::string CurlGet(const std::string& url) {
   return body;
 }
 
+CurlReused::CurlReused(const std::string& url) : curl_(curl_easy_init()) {
+  if (curl_ == nullptr) throw std::runtime_error("curl_easy_init failed");
+  curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl_, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Append);
+  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
+}
+
+CurlReused::~CurlReused() { curl_easy_cleanup(curl_); }
+
+const std::string& CurlReused::Get() {
+  body_.clear();
+  const CURLcode code = curl_easy_perform(curl_);
+  if (code != CURLE_OK) throw std::runtime_error(curl_easy_strerror(code));
+  return body_;
+}
+
+const std::string& CurlReusedGet(CurlReused& curl) { return curl.Get(); }
+
 std::string RawGet(unsigned short port, const std::string& head, std::size_t replySize) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -69,6 +90,20 @@ std::string RawGet(unsigned short port, const std::string& head, std::size_t rep
   close(fd);
   if (reply.empty()) throw std::runtime_error("raw GET got no reply");
   return reply;
+}
+
+long ReadIni(char* buffer, std::size_t size) {
+  const int fd = open("Mivora.ini", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const ssize_t n = read(fd, buffer, size);
+  close(fd);
+  return static_cast<long>(n);
+}
+
+std::string RawFileGet(unsigned short port, const std::string& head, std::size_t replySize) {
+  char ini[4096];
+  if (ReadIni(ini, sizeof ini) <= 0) throw std::runtime_error("cannot read Mivora.ini");
+  return RawGet(port, head, replySize);
 }
 
 std::string RequestTarget() {
