@@ -1,11 +1,13 @@
 #include "boundary/OutcomeTexts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
-#include <unordered_set>
+#include <vector>
 
 #include "boundary/HostString.h"
 
@@ -13,7 +15,9 @@ namespace boundary {
 namespace {
 
 // Every outcome text handed out and not yet given back. Unloading the library
-// destroys this registry and with it the storage of every text still out.
+// destroys this registry and with it the storage of every text still out. Kept as
+// a sorted vector: a host holds few texts at a time, and a call that hands one out
+// and takes the previous back then allocates nothing here once the vector has grown.
 class OutcomeRegistry {
  public:
   ~OutcomeRegistry() {
@@ -34,7 +38,7 @@ class OutcomeRegistry {
     units[text.size()] = u'\0';
     try {
       std::lock_guard lock(mutex_);
-      texts_.insert(units);
+      texts_.insert(std::lower_bound(texts_.begin(), texts_.end(), units, std::less<void*>()), units);
     } catch (...) {
       std::free(block);
       throw;
@@ -46,8 +50,8 @@ class OutcomeRegistry {
   void Release(char16_t* text) {
     if (text == nullptr) return;
     std::lock_guard lock(mutex_);
-    auto found = texts_.find(text);
-    if (found == texts_.end()) return;  // not ours: never touched
+    const auto found = std::lower_bound(texts_.begin(), texts_.end(), static_cast<void*>(text), std::less<void*>());
+    if (found == texts_.end() || *found != text) return;  // not ours: never touched
     std::atomic_ref<std::int32_t> count(HeaderOf(text)->refCount);
     if (count.fetch_sub(1) == 1) {
       texts_.erase(found);
@@ -62,7 +66,7 @@ class OutcomeRegistry {
 
  private:
   std::mutex mutex_;
-  std::unordered_set<void*> texts_;
+  std::vector<void*> texts_;
 };
 
 OutcomeRegistry& Registry() {

@@ -26,9 +26,9 @@ void regSMS::Mivora(std::u16string& retorno) {
   try {
     const http::Endpoint& endpoint = GatewayEndpoint();
     http::HttpClient client(endpoint);
-    const std::u16string reply = client.Get(BuildRequestUrl(*this, endpoint.host));
+    std::u16string reply = client.Get(BuildRequestUrl(*this, endpoint.host));
     if (text::Trim(reply).size() > kLongestRefusalCode) {
-      retorno = reply;  // passed on exactly as received
+      retorno = std::move(reply);  // passed on exactly as received
     } else {
       ComErro = true;
       TraduzErro(reply, retorno);

@@ -3,13 +3,14 @@
 // limits, which count every head line of the reply together (interim replies and
 // chunked trailers included), so a peer that repeats "100 Continue" or sends
 // header lines without end is stopped as surely as one with one huge head.
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "ReplyReader.h"
+#include "http/Limits.h"
 
 namespace http {
 
@@ -23,6 +24,21 @@ class HeadBudget {
   std::size_t bytes_ = 0;
 };
 
+// Bytes appended one after another; the first kInline of them need no allocation,
+// which holds the few short fields of a real reply.
+class FieldBytes {
+ public:
+  std::size_t size() const { return size_; }
+  const char* data() const { return heap_.empty() ? inline_ : heap_.data(); }
+  void Append(std::string_view bytes);
+
+ private:
+  static constexpr std::size_t kInline = 512;
+  char inline_[kInline]{};
+  std::string heap_;  // all the bytes, once they outgrow inline_
+  std::size_t size_ = 0;
+};
+
 class HeaderFields {
  public:
   // Reads field lines up to the empty line; a line starting with a blank continues
@@ -33,7 +49,18 @@ class HeaderFields {
   std::optional<std::string_view> Find(std::string_view name) const;
 
  private:
-  std::vector<std::pair<std::string, std::string>> fields_;
+  // Offsets into bytes_, which holds each name and then its value.
+  struct Field {
+    std::uint32_t name, nameSize, value, valueSize;
+  };
+  std::string_view View(std::uint32_t offset, std::uint32_t size) const {
+    return std::string_view(bytes_.data() + offset, size);
+  }
+
+  FieldBytes bytes_;
+  // The head budget lets no reply have more field lines than this.
+  std::array<Field, kMaxHeaderLines> fields_{};
+  std::size_t count_ = 0;
 };
 
 struct ReplyHead {
@@ -44,7 +71,16 @@ struct ReplyHead {
 
 // The code after the first space, when it is all digits; -1 otherwise.
 int ParseStatusCode(std::string_view statusLine);
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+// Inline: it runs for every field a reply's head is searched for.
+inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
 bool ContainsIgnoringCase(std::string_view text, std::string_view what);
 std::string_view TrimBlanks(std::string_view text);
 

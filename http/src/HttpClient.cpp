@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "SocketErrorText.h"
-#include "http/RequestHead.h"
+#include "UrlView.h"
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
 #include "platform/Socket.h"
@@ -48,27 +48,20 @@ class ConnectionSource : public ByteSource {
 
 }  // namespace
 
-HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {
-  try {
-    library_ = std::make_unique<platform::SocketLibrary>();
-  } catch (const platform::SocketError& error) {
-    throw SocketFailure(error);
-  }
-}
-
-HttpClient::~HttpClient() = default;  // the connection goes first, then the socket library
+HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {}
 
 std::u16string HttpClient::Get(std::u16string_view url) {
-  const UrlParts parts = SplitUrl(url);
-  const std::string head = RequestHeadFor(parts);
-  const std::string host = text::BestFitToAscii(parts.host);
   try {
-    connection_ = std::make_unique<platform::TcpConnection>(host, endpoint_.port,
-                                                            std::chrono::milliseconds(endpoint_.connectTimeoutMs));
+    // On the stack, in this order: the connection is closed before the socket library is let go.
+    const platform::SocketLibrary library;
+    const UrlView parts = SplitUrlView(url);
+    const std::string head = RequestHeadFor(parts.host, parts.target);
+    const std::string host = text::BestFitToAscii(parts.host);
+    platform::TcpConnection connection(host, endpoint_.port, std::chrono::milliseconds(endpoint_.connectTimeoutMs));
     const platform::Deadline deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(endpoint_.readTimeoutMs);
-    connection_->SendAll(head, deadline);
-    ConnectionSource source(*connection_, deadline);
+    connection.SendAll(head, deadline);
+    ConnectionSource source(connection, deadline);
     return ReadReply(source);
   } catch (const platform::SocketError& error) {
     throw SocketFailure(error);

@@ -52,7 +52,7 @@ std::size_t ParseChunkSize(std::string_view line) {
 
 std::string ReadChunkedBody(ReplyReader& reader, HeadBudget& budget) {
   std::string body;
-  std::string line;
+  std::string_view line;
   for (;;) {
     if (!reader.ReadLine(line)) ClosedGracefully();
     const std::size_t size = ParseChunkSize(line);

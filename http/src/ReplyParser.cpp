@@ -15,7 +15,6 @@ constexpr int kContinue = 100;
 constexpr int kCreated = 201;
 constexpr int kNoContent = 204;
 
-
 // The status line for the failure text: 7-bit, anything above shown as "?".
 std::u16string StatusText(std::string_view line) {
   std::u16string text(line.size(), u'?');
@@ -29,7 +28,9 @@ std::u16string StatusText(std::string_view line) {
 ReplyHead ReadFinalHead(ReplyReader& reader, HeadBudget& budget) {
   for (;;) {
     ReplyHead head;
-    if (!reader.ReadLine(head.statusLine)) ClosedGracefully();
+    std::string_view statusLine;
+    if (!reader.ReadLine(statusLine)) ClosedGracefully();
+    head.statusLine = statusLine;
     budget.Take(head.statusLine);
     head.status = ParseStatusCode(head.statusLine);
     if (!head.fields.Read(reader, budget)) ClosedGracefully();

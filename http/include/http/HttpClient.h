@@ -2,38 +2,27 @@
 // The library's own HTTP/1.1 client: one GET per object over IPv4, no proxy, no
 // TLS, no redirects, no cookies. Failures of the exchange are raised as
 // http::Failure with the texts the send operation reports.
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "http/Endpoint.h"
 
-namespace platform {
-class SocketLibrary;
-class TcpConnection;
-}  // namespace platform
-
 namespace http {
 
 class HttpClient {
  public:
-  // Starts the system's socket library for the life of the client.
   explicit HttpClient(const Endpoint& endpoint);
-  // Closes the connection if it is still open.
-  ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Connects to the URL's host on the endpoint's port within the connect timeout,
-  // sends the request head in one write and reads the reply, all of it within the
-  // read timeout. Returns the reply body as text.
+  // Starts the system's socket library, connects to the URL's host on the
+  // endpoint's port within the connect timeout, sends the request head in one write
+  // and reads the reply, all of it within the read timeout; then closes the
+  // connection and lets the socket library go. Returns the reply body as text.
   std::u16string Get(std::u16string_view url);
 
  private:
   const Endpoint& endpoint_;
-  // In this order: the connection is closed before the socket library is let go.
-  std::unique_ptr<platform::SocketLibrary> library_;
-  std::unique_ptr<platform::TcpConnection> connection_;
 };
 
 }  // namespace http
