@@ -52,7 +52,11 @@ syscalls_per_call() {
     { count[$NF] += (file == 1 ? $4 : -$4) }
     END {
       total = 0; list = ""
-      for (name in count) if (count[name] > 0) { total += count[name]; list = list sprintf(" %s %.0f", name, count[name] / n) }
+      for (name in count) {
+        if (count[name] <= 0) continue
+        total += count[name]
+        if (count[name] / n >= 0.05) list = list sprintf(" %s %g", name, int(count[name] * 10 / n + 0.5) / 10)
+      }
       printf "%.1f  (%s )\n", total / n, list
     }' "$1" "$2"
 }
