@@ -28,9 +28,7 @@ void AppendEscaped(std::u16string& out, std::u16string_view value, bool spaceAsP
   out.resize(had + value.size() * 3);
   char16_t* const begin = out.data() + had;
   char16_t* units = begin;
-  const bool ascii = text::IsAscii(value);
-  for (std::size_t i = 0; i < value.size();) {
-    const auto byte = static_cast<unsigned char>(ascii ? value[i++] : text::NextBestFit(value, i));
+  const auto put = [&](unsigned char byte) {
     if (spaceAsPlus && byte == ' ') {
       *units++ = u'+';
     } else if (kNeedsEscape[byte & 0x7F]) {
@@ -41,6 +39,11 @@ void AppendEscaped(std::u16string& out, std::u16string_view value, bool spaceAsP
     } else {
       *units++ = byte;
     }
+  };
+  if (text::IsAscii(value)) {
+    for (const char16_t unit : value) put(static_cast<unsigned char>(unit));
+  } else {
+    for (std::size_t i = 0; i < value.size();) put(static_cast<unsigned char>(text::NextBestFit(value, i)));
   }
   out.resize(had + static_cast<std::size_t>(units - begin));
 }
