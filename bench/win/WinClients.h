@@ -19,6 +19,8 @@ class Client {
   // it go after, so no one holds Winsock for the library between batches.
   virtual void BeginBatch() {}
   virtual void EndBatch() {}
+  // What the last failed call got instead, when the client can tell.
+  virtual std::string Failure() const { return {}; }
 };
 
 // SendSMS as a host calls it: the export from GetProcAddress, the host's own
@@ -28,8 +30,10 @@ class SendSmsClient : public Client {
   explicit SendSmsClient(mivora_send_fn send);
   ~SendSmsClient() override;
   bool Call() override;
+  std::string Failure() const override { return failure_; }
 
  private:
+  std::string failure_;
   mivora_send_fn send_;
   mivora_char* number_;
   mivora_char* message_;

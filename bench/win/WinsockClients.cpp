@@ -60,8 +60,13 @@ SendSmsClient::~SendSmsClient() {
 }
 
 bool SendSmsClient::Call() {
-  if (send_(number_, message_, &retorno_) != 1 || retorno_ == nullptr) return false;
-  return mivora_text_length(retorno_) == 8 && std::memcmp(retorno_, u"48151623", 16) == 0;
+  const std::int32_t result = send_(number_, message_, &retorno_);
+  if (result == 1 && mivora_text_length(retorno_) == 8 && std::memcmp(retorno_, u"48151623", 16) == 0) return true;
+  failure_ = std::to_string(result) + " ";
+  for (std::int32_t i = 0; i < mivora_text_length(retorno_); ++i) {
+    failure_.push_back(retorno_[i] < 0x80 ? static_cast<char>(retorno_[i]) : '?');
+  }
+  return false;
 }
 
 RawClient::RawClient(unsigned short port, bool withFileAndBounds)
