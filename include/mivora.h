@@ -15,7 +15,10 @@
  * the library returned earlier (which the library then releases). On return it
  * holds the outcome text, owned by the library: read it, copy it, never free it,
  * and copy it before unloading the library. The library never frees a text it did
- * not make.
+ * not make. Give each outcome back in one of two ways: pass the same variable to
+ * the next call, or release it with mivora_release_outcome once it is read (the
+ * library frees it on a later call, on any thread, or when it is unloaded). One
+ * retorno variable must not be used by two threads at once.
  *
  * Mivora.ini is read from the host process's current working directory.
  */
@@ -27,6 +30,21 @@
 #include <string.h>
 #ifndef __cplusplus
 #include <uchar.h>
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define MIVORA_ATOMIC_LOAD(count) __atomic_load_n((count), __ATOMIC_ACQUIRE)
+#define MIVORA_ATOMIC_DECREMENT(count) ((void)__atomic_fetch_sub((count), 1, __ATOMIC_ACQ_REL))
+#elif defined(_MSC_VER)
+#include <intrin.h>
+#define MIVORA_ATOMIC_LOAD(count) (*(int32_t volatile*)(count))
+#define MIVORA_ATOMIC_DECREMENT(count) ((void)_InterlockedDecrement((long volatile*)(count)))
+#elif defined(_WIN32)
+#include <windows.h>
+#define MIVORA_ATOMIC_LOAD(count) (*(int32_t volatile*)(count))
+#define MIVORA_ATOMIC_DECREMENT(count) ((void)InterlockedDecrement((LONG volatile*)(count)))
+#else
+#error "mivora.h: no atomic decrement known for this compiler"
 #endif
 
 #ifdef __cplusplus
@@ -97,6 +115,18 @@ static inline mivora_char* mivora_make_text8(const char* bytes, int32_t length, 
 /* Frees a text made by the helpers above (never one returned by the library). */
 static inline void mivora_free_text(void* text) {
   if (text != NULL) free(mivora_header_of(text));
+}
+
+/* Gives up the outcome text in *retorno once it has been read or copied: its
+ * reference count is decremented atomically and *retorno becomes NULL, ready for
+ * the next call. The library frees the text on a later call or when it is
+ * unloaded. A constant (ref_count -1) is left alone. */
+static inline void mivora_release_outcome(mivora_char** retorno) {
+  int32_t* count;
+  if (retorno == NULL || *retorno == NULL) return;
+  count = &mivora_header_of(*retorno)->ref_count;
+  if (MIVORA_ATOMIC_LOAD(count) >= 1) MIVORA_ATOMIC_DECREMENT(count);
+  *retorno = NULL;
 }
 
 /* Length in elements of any host string; 0 for NULL. */

@@ -4,24 +4,35 @@
 # DLL under Wine with sendsms.exe from a fresh working folder holding a sample
 # Mivora.ini. Shows what the simulator received and the outcome; the simulator
 # stops by itself once sendsms.exe has finished.
-#   bash scripts/demo.sh [NUMBER [MESSAGE]]
+#   bash scripts/demo.sh [--port N] [NUMBER [MESSAGE]]
+# --port N (or MIVORA_DEMO_PORT=N): the port of 127.0.0.1 the DLL is built for and
+# the simulator listens on (default 18090), so that several demos can run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
+port=${MIVORA_DEMO_PORT:-18090}
+if [ "${1:-}" = "--port" ]; then
+  [ $# -ge 2 ] || { echo "demo.sh: --port needs a port number" >&2; exit 2; }
+  port=$2
+  shift 2
+fi
+if ! [[ $port =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+  echo "demo.sh: the port must be a number from 1 to 65535, not '$port'" >&2
+  exit 2
+fi
 number=${1:-1199998888}
 message=${2:-"Olá! Primeiro SMS pelo Mivora.dll."}
 jobs=$(nproc)
 
 scripts/setup.sh
 
-echo "=== Building Mivora.dll and sendsms.exe for the simulator (preset demo)"
-cmake --preset demo >/dev/null
+echo "=== Building Mivora.dll and sendsms.exe for the simulator on port $port (preset demo)"
+cmake --preset demo -DMIVORA_GATEWAY_PORT="$port" >/dev/null
 cmake --build --preset demo -j "$jobs"
 echo "=== Building the gateway simulator (preset demo-simulator)"
 cmake --preset demo-simulator >/dev/null
 cmake --build --preset demo-simulator -j "$jobs"
 
-port=$(sed -n 's/^MIVORA_GATEWAY_PORT:STRING=//p' build/demo/CMakeCache.txt)
 simulator=$repo/build/demo-simulator/bin/mivora-simulator
 sendsms=$repo/build/demo/bin/sendsms.exe
 work=$repo/build/demo/work

@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+echo "=== formatting"
+scripts/check-format.sh
+
 jobs=$(nproc)
 # The test builds talk to a fake gateway on loopback. MIVORA_TEST_PORT picks the
 # ports (native: the port, win32: the port + 1, native-asan: the port + 2), so

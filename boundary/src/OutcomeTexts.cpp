@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
+#include <cstring>
 #include <mutex>
 #include <new>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "boundary/HostString.h"
@@ -14,17 +16,120 @@
 namespace boundary {
 namespace {
 
-// Every outcome text handed out and not yet given back. Unloading the library
-// destroys this registry and with it the storage of every text still out. Kept as
-// a sorted vector: a host holds few texts at a time, and a call that hands one out
-// and takes the previous back then allocates nothing here once the vector has grown.
+// Texts looked at by each call for a count the host has brought to 0. A call adds
+// one text and checks this many, a freed one included, so the sweep's cursor moves
+// about seven places per call: a round over S texts takes S/7 calls and leaves as
+// many new ones, and the texts released but not yet freed stay near a sixth of
+// those the host keeps, plus a few. The cost of a call does not grow with them.
+constexpr std::size_t kChecksPerCall = 8;
+
+std::atomic_ref<std::int32_t> CountOf(const void* text) { return std::atomic_ref(HeaderOf(text)->refCount); }
+
+// Storage for the index's nodes, kept when a node is freed and handed out again:
+// each call adds a text and frees one, so once the host's texts have all been seen
+// the index allocates nothing. Used only under the registry's lock.
+class NodePool {
+ public:
+  NodePool() = default;
+  NodePool(const NodePool&) = delete;
+  NodePool& operator=(const NodePool&) = delete;
+  ~NodePool() {
+    while (free_ != nullptr) ::operator delete(std::exchange(free_, free_->next));
+  }
+
+  void* Take(std::size_t bytes) {
+    if (bytes != nodeBytes_ || free_ == nullptr) {
+      if (nodeBytes_ == 0) nodeBytes_ = bytes;
+      return ::operator new(std::max(bytes, sizeof(Free)));
+    }
+    return std::exchange(free_, free_->next);
+  }
+
+  void Give(void* block, std::size_t bytes) {
+    if (bytes != nodeBytes_) {
+      ::operator delete(block);
+      return;
+    }
+    free_ = new (block) Free{free_};
+  }
+
+ private:
+  struct Free {
+    Free* next;
+  };
+  std::size_t nodeBytes_ = 0;  // single objects of this size are kept; anything else goes back at once
+  Free* free_ = nullptr;
+};
+
+// The allocator of the index: single nodes through the pool, bucket arrays straight.
+template <class T>
+struct PooledAllocator {
+  using value_type = T;
+  NodePool* pool;
+
+  explicit PooledAllocator(NodePool* p) noexcept : pool(p) {}
+  template <class U>
+  PooledAllocator(const PooledAllocator<U>& other) noexcept : pool(other.pool) {}
+
+  T* allocate(std::size_t n) {
+    if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T)));
+    return static_cast<T*>(pool->Take(sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t n) noexcept {
+    if (n != 1) {
+      ::operator delete(block);
+    } else {
+      pool->Give(block, sizeof(T));
+    }
+  }
+  template <class U>
+  bool operator==(const PooledAllocator<U>& other) const noexcept {
+    return pool == other.pool;
+  }
+};
+
+// Every outcome text handed out and not yet freed. A text leaves it when the host
+// passes it back in Retorno holding its last reference, or when a later call's
+// sweep finds that the host has brought its count to 0. Unloading the library
+// destroys this registry and with it the storage of every text still out.
 class OutcomeRegistry {
  public:
   ~OutcomeRegistry() {
-    for (void* text : texts_) std::free(HeaderOf(text));
+    for (char16_t* text : texts_) std::free(HeaderOf(text));
   }
 
-  char16_t* Create(std::u16string_view text) {
+  // Stores a fresh copy of text in *retorno, gives up the reference the previous
+  // value held, and frees a few texts the host has released. A failure (out of
+  // memory) leaves Retorno as it was.
+  void Replace(char16_t** retorno, std::u16string_view text) {
+    char16_t* fresh = Allocate(text);
+    std::lock_guard lock(mutex_);
+    try {
+      texts_.push_back(fresh);
+      try {
+        slots_.emplace(fresh, texts_.size() - 1);
+      } catch (...) {
+        texts_.pop_back();
+        throw;
+      }
+    } catch (...) {
+      std::free(HeaderOf(fresh));
+      throw;
+    }
+    char16_t* previous = *retorno;
+    *retorno = fresh;
+    // The previous value first: its count may be 0 already, and the sweep would free it.
+    Release(previous);
+    Sweep();
+  }
+
+  std::size_t Size() {
+    std::lock_guard lock(mutex_);
+    return texts_.size();
+  }
+
+ private:
+  static char16_t* Allocate(std::u16string_view text) {
     const std::size_t bytes = sizeof(HostStringHeader) + (text.size() + 1) * sizeof(char16_t);
     auto* block = static_cast<unsigned char*>(std::malloc(bytes));
     if (block == nullptr) throw std::bad_alloc();
@@ -36,37 +141,58 @@ class OutcomeRegistry {
     auto* units = reinterpret_cast<char16_t*>(block + sizeof(HostStringHeader));
     if (!text.empty()) std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
     units[text.size()] = u'\0';
-    try {
-      std::lock_guard lock(mutex_);
-      texts_.insert(std::lower_bound(texts_.begin(), texts_.end(), units, std::less<void*>()), units);
-    } catch (...) {
-      std::free(block);
-      throw;
-    }
     return units;
   }
 
-  // Gives up the reference held in a Retorno value, if the library made it.
+  // Gives up the reference held in a Retorno value. A text of the library's is
+  // freed when that was its last one; a foreign text loses the reference only when
+  // another holder remains (count 2 or more), and is never freed.
   void Release(char16_t* text) {
     if (text == nullptr) return;
-    std::lock_guard lock(mutex_);
-    const auto found = std::lower_bound(texts_.begin(), texts_.end(), static_cast<void*>(text), std::less<void*>());
-    if (found == texts_.end() || *found != text) return;  // not ours: never touched
-    std::atomic_ref<std::int32_t> count(HeaderOf(text)->refCount);
-    if (count.fetch_sub(1) == 1) {
-      texts_.erase(found);
-      std::free(HeaderOf(text));
+    const auto found = slots_.find(text);
+    auto count = CountOf(text);
+    std::int32_t seen = count.load(std::memory_order_acquire);
+    // Compare-and-swap, not a plain decrement: another holder may give up its
+    // reference at the same moment, and a count must never be taken below 1 here.
+    while (seen >= 2) {
+      if (count.compare_exchange_weak(seen, seen - 1, std::memory_order_acq_rel)) return;
+    }
+    if (found != slots_.end()) Forget(found->second);  // the variable held the last reference
+  }
+
+  // Checks the next few texts, round-robin, and frees those the host has released.
+  void Sweep() {
+    for (std::size_t checked = 0; checked < kChecksPerCall && !texts_.empty(); ++checked) {
+      if (cursor_ >= texts_.size()) cursor_ = 0;
+      if (CountOf(texts_[cursor_]).load(std::memory_order_acquire) <= 0) {
+        Forget(cursor_);  // the last text moves here and is checked next
+      } else {
+        ++cursor_;
+      }
     }
   }
 
-  std::size_t Size() {
-    std::lock_guard lock(mutex_);
-    return texts_.size();
+  // Frees the text at slot and fills the hole with the last one.
+  void Forget(std::size_t slot) {
+    char16_t* text = texts_[slot];
+    slots_.erase(text);
+    if (slot + 1 != texts_.size()) {
+      texts_[slot] = texts_.back();
+      slots_.find(texts_[slot])->second = slot;
+    }
+    texts_.pop_back();
+    std::free(HeaderOf(text));
   }
 
- private:
+  using SlotAllocator = PooledAllocator<std::pair<const void* const, std::size_t>>;
+
   std::mutex mutex_;
-  std::vector<void*> texts_;
+  std::vector<char16_t*> texts_;  // in sweep order
+  NodePool pool_;                 // before slots_, which gives its nodes back to it
+  // text -> its index in texts_
+  std::unordered_map<const void*, std::size_t, std::hash<const void*>, std::equal_to<const void*>, SlotAllocator> slots_{
+      16, std::hash<const void*>(), std::equal_to<const void*>(), SlotAllocator(&pool_)};
+  std::size_t cursor_ = 0;                                // next text the sweep checks
 };
 
 OutcomeRegistry& Registry() {
@@ -77,11 +203,7 @@ OutcomeRegistry& Registry() {
 }  // namespace
 
 void AssignRetorno(char16_t** retorno, std::u16string_view text) {
-  if (retorno == nullptr) return;
-  char16_t* fresh = Registry().Create(text);  // first, so a failure leaves Retorno as it was
-  char16_t* previous = *retorno;
-  *retorno = fresh;
-  Registry().Release(previous);
+  if (retorno != nullptr) Registry().Replace(retorno, text);
 }
 
 std::size_t OutcomeTextsHeld() { return Registry().Size(); }

@@ -4,7 +4,8 @@
  *
  * The arguments go in as 8-bit host strings in their code page; the library turns
  * them into UTF-16 itself. The outcome comes back as UTF-16 in Retorno, owned by
- * the library: it is read here and never freed. */
+ * the library: it is read here, never freed, and given back with
+ * mivora_release_outcome (in a loop, memory then stays flat). */
 #include <stdio.h>
 #include <string.h>
 
@@ -62,5 +63,6 @@ int main(int argc, char** argv) {
 
   put_utf8(retorno, mivora_text_length(retorno)); /* the library's: read, never freed */
   putchar('\n');
+  mivora_release_outcome(&retorno); /* given back; the library frees it on a later call */
   return sent == 1 ? 0 : 1;
 }

@@ -29,9 +29,11 @@ unit Mivora;
   UnicodeString: the outcome text lives in the library's own heap, and a
   UnicodeString variable would make the host's memory manager free it when the
   variable goes out of scope. Copy it (HostTextToString, or simply assign it to
-  a UnicodeString, which copies up to the #0) and never free it; the library
-  releases it when it is passed back in Retorno on a later call or when the
-  library is unloaded, so copy it before unloading.
+  a UnicodeString, which copies up to the #0) and never free it. Give it back
+  in one of two ways: pass the same variable to the next call, or call
+  ReleaseOutcome(Retorno) once it is copied (an atomic decrement of its count;
+  the library frees it on a later call or when it is unloaded). Copy it before
+  unloading the library, and never use one Retorno from two threads at once.
 
   Mivora.ini is read from the host's current working directory. }
 
@@ -74,7 +76,16 @@ procedure FreeHostText(P: PWideChar);
 { A copy of any host string, Retorno included; '' for nil. }
 function HostTextToString(P: PWideChar): UnicodeString;
 
+{ Gives up the outcome in Retorno once it is copied: its reference count is
+  decremented atomically (a constant is left alone) and Retorno becomes nil. }
+procedure ReleaseOutcome(var Retorno: PWideChar);
+
 implementation
+
+{$IFNDEF FPC}
+uses
+  Windows; { InterlockedDecrement }
+{$ENDIF}
 
 function HeaderOf(P: PWideChar): PHostTextHeader;
 begin
@@ -130,6 +141,22 @@ begin
     for I := 1 to Header^.Length do
       Result[I] := WideChar(PByte(P)[I - 1]);
   end;
+end;
+
+procedure ReleaseOutcome(var Retorno: PWideChar);
+var
+  Header: PHostTextHeader;
+begin
+  if Retorno = nil then
+    Exit;
+  Header := HeaderOf(Retorno);
+  if Header^.RefCount >= 1 then
+{$IFDEF FPC}
+    InterLockedDecrement(Header^.RefCount);
+{$ELSE}
+    InterlockedDecrement(PInteger(@Header^.RefCount)^);
+{$ENDIF}
+  Retorno := nil;
 end;
 
 end.

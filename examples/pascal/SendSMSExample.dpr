@@ -50,6 +50,7 @@ begin
   try
     Resultado := SendSMS(Numero, Mensagem, Retorno);
     Texto := HostTextToString(Retorno); { a copy; Retorno itself is never freed }
+    ReleaseOutcome(Retorno); { given back: in a loop, memory stays flat }
   finally
     FreeHostText(Numero);
     FreeHostText(Mensagem);

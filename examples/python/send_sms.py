@@ -7,10 +7,15 @@ The library takes its texts as counted UTF-16 host strings: a 12-byte header
 (code page, element size, reference count, length) followed by the UTF-16 code
 units and a 0 terminator; the pointer passed addresses the first code unit. The
 outcome comes back the same way in Retorno. It belongs to the library: read it,
-copy it, and never free it. Mivora.ini is read from the current working directory.
+copy it, never free it, and give it back with release_outcome (an atomic decrement
+of its count) so that a program sending in a loop keeps its memory flat; the
+library frees it on a later call. Mivora.ini is read from the current working
+directory.
 """
 import argparse
 import ctypes
+import ctypes.util
+import functools
 import os
 import struct
 import sys
@@ -37,6 +42,40 @@ def read_host_text(pointer):
     return ctypes.string_at(pointer, length * element_size).decode("utf-16-le" if element_size == 2 else "latin-1")
 
 
+@functools.lru_cache(maxsize=None)
+def _atomic_decrement():
+    """A function that atomically decrements the 32-bit count at an address."""
+    if os.name == "nt":
+        decrement = ctypes.windll.kernel32.InterlockedDecrement  # exported by the 32-bit kernel32
+        decrement.argtypes = [ctypes.c_void_p]
+        return decrement
+    try:
+        fetch_sub = ctypes.CDLL(ctypes.util.find_library("atomic") or "libatomic.so.1").__atomic_fetch_sub_4
+    except (OSError, AttributeError):
+        return _plain_decrement
+    fetch_sub.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_int]
+    fetch_sub.restype = ctypes.c_uint32
+    return lambda address: fetch_sub(address, 1, 4)  # 4: acquire and release order
+
+
+def _plain_decrement(address):
+    """Without an atomic decrement at hand: safe while no other thread holds the
+    same text, which is true of a Retorno used only by this module."""
+    ctypes.c_int32.from_address(address).value -= 1
+
+
+def release_outcome(retorno):
+    """Gives up the outcome held in retorno (a ctypes.c_void_p) once it is read:
+    decrements its reference count atomically (a constant is left alone) and empties
+    the variable. The library frees the text on a later call or when it unloads."""
+    if not retorno.value:
+        return
+    count = retorno.value - HEADER.size + 4  # the address of the reference count
+    if ctypes.c_int32.from_address(count).value >= 1:
+        _atomic_decrement()(count)
+    retorno.value = None
+
+
 def load_library(path):
     if os.name == "nt":
         return ctypes.WinDLL(path)  # __stdcall, as the 32-bit DLL exports it
@@ -52,7 +91,9 @@ def send_sms(library, number, message):
     mensagem = HostText(message)
     retorno = ctypes.c_void_p(None)  # empty: the library never frees what it did not make
     result = send(numero.pointer, mensagem.pointer, ctypes.byref(retorno))
-    return result == 1, read_host_text(retorno.value)
+    outcome = read_host_text(retorno.value)
+    release_outcome(retorno)  # given back: called in a loop, memory stays flat
+    return result == 1, outcome
 
 
 def main():

@@ -3,7 +3,6 @@
 // failures of the configuration reading itself travel on to SendSMS.
 #include <exception>
 
-#include "gateway/BuiltInEndpoint.h"
 #include "gateway/Configuration.h"
 #include "gateway/RequestUrl.h"
 #include "gateway/regSMS.h"
@@ -24,9 +23,8 @@ constexpr std::size_t kLongestRefusalCode = 2;
 void regSMS::Mivora(std::u16string& retorno) {
   if (!LeConfiguracao(*this, retorno)) return;
   try {
-    const http::Endpoint& endpoint = GatewayEndpoint();
-    http::HttpClient client(endpoint);
-    std::u16string reply = client.Get(BuildRequestUrl(*this, endpoint.host));
+    http::HttpClient client(Gateway);
+    std::u16string reply = client.Get(BuildRequestUrl(*this, Gateway.host));
     if (text::Trim(reply).size() > kLongestRefusalCode) {
       retorno = std::move(reply);  // passed on exactly as received
     } else {

@@ -1,42 +1,13 @@
 #include "BodyCharset.h"
 
+#include <utility>
+
+#include "CharsetNames.h"
 #include "HeadFields.h"
 #include "text/Charsets.h"
 
 namespace http {
 namespace {
-
-struct CharsetName {
-  std::string_view name;
-  BodyCharset charset;
-};
-
-// Registered names and aliases of the charsets the client decodes.
-constexpr CharsetName kNames[] = {
-    {"UTF-8", BodyCharset::kUtf8},
-    {"csUTF8", BodyCharset::kUtf8},
-    {"ISO-8859-1", BodyCharset::kLatin1},
-    {"ISO_8859-1:1987", BodyCharset::kLatin1},
-    {"ISO_8859-1", BodyCharset::kLatin1},
-    {"iso-ir-100", BodyCharset::kLatin1},
-    {"latin1", BodyCharset::kLatin1},
-    {"l1", BodyCharset::kLatin1},
-    {"IBM819", BodyCharset::kLatin1},
-    {"CP819", BodyCharset::kLatin1},
-    {"csISOLatin1", BodyCharset::kLatin1},
-    {"windows-1252", BodyCharset::kWindows1252},
-    {"cswindows1252", BodyCharset::kWindows1252},
-    {"US-ASCII", BodyCharset::kWindows1252},
-    {"iso-ir-6", BodyCharset::kWindows1252},
-    {"ANSI_X3.4-1968", BodyCharset::kWindows1252},
-    {"ANSI_X3.4-1986", BodyCharset::kWindows1252},
-    {"ISO_646.irv:1991", BodyCharset::kWindows1252},
-    {"ISO646-US", BodyCharset::kWindows1252},
-    {"us", BodyCharset::kWindows1252},
-    {"IBM367", BodyCharset::kWindows1252},
-    {"cp367", BodyCharset::kWindows1252},
-    {"csASCII", BodyCharset::kWindows1252},
-};
 
 std::string_view Unquoted(std::string_view value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
@@ -58,25 +29,40 @@ std::optional<std::string_view> CharsetParameter(std::string_view contentType) {
   return std::nullopt;
 }
 
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
+std::u16string Decoded(std::string_view body, const BodyCharset& charset) {
+  switch (charset.kind) {
+    case BodyCharset::Kind::kUtf8: return text::DecodeUtf8(body);
+    case BodyCharset::Kind::kWindows1252: return text::DecodeWindows1252(body);
+    case BodyCharset::Kind::kSystem:
+      if (std::optional<std::u16string> text = platform::SystemDecodeCharset(charset.system, body)) {
+        return std::move(*text);
+      }
+      break;  // a charset the system does not provide
+    case BodyCharset::Kind::kLatin1: break;
+  }
+  return text::DecodeLatin1(body);
+}
+
 }  // namespace
 
 BodyCharset CharsetOf(std::optional<std::string_view> contentType) {
-  if (!contentType) return BodyCharset::kLatin1;
+  if (!contentType) return {};
   const std::optional<std::string_view> name = CharsetParameter(*contentType);
-  if (!name) return BodyCharset::kLatin1;
-  for (const CharsetName& known : kNames) {
-    if (EqualsIgnoringCase(known.name, *name)) return known.charset;
-  }
-  return BodyCharset::kLatin1;
+  if (!name) return {};
+  return RegisteredCharset(*name).value_or(BodyCharset{});
 }
 
-std::u16string DecodeBody(std::string_view body, BodyCharset charset) {
-  switch (charset) {
-    case BodyCharset::kUtf8: return text::DecodeUtf8(body);
-    case BodyCharset::kWindows1252: return text::DecodeWindows1252(body);
-    case BodyCharset::kLatin1: break;
-  }
-  return text::DecodeLatin1(body);
+std::u16string DecodeBody(std::string_view body, const BodyCharset& charset) {
+  // The UTF-8 mark goes whatever the charset says; in any other charset the mark is
+  // the decoded text's first character. Only that one mark: a second one stays.
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  const bool markedUtf8 = body.starts_with(kUtf8Mark);
+  if (markedUtf8) body.remove_prefix(kUtf8Mark.size());
+  std::u16string text = Decoded(body, charset);
+  if (!markedUtf8 && !text.empty() && text.front() == kByteOrderMark) text.erase(0, 1);
+  return text;
 }
 
 }  // namespace http

@@ -14,6 +14,17 @@
 
 namespace http {
 
+// Inline: it runs for every field a reply's head is searched for.
+inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
 // Lines and bytes of head lines left for the rest of one reply.
 class HeadBudget {
  public:
@@ -47,6 +58,15 @@ class HeaderFields {
   bool Read(ReplyReader& reader, HeadBudget& budget);
   // The first field of that name (letter case ignored), its value trimmed.
   std::optional<std::string_view> Find(std::string_view name) const;
+  // Calls visit with the value of every field of that name, in the order received:
+  // one list spread over several lines. Nothing is collected, so nothing allocated.
+  template <class Visit>
+  void ForEachValue(std::string_view name, Visit visit) const {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Field& field = fields_[i];
+      if (EqualsIgnoringCase(View(field.name, field.nameSize), name)) visit(View(field.value, field.valueSize));
+    }
+  }
 
  private:
   // Offsets into bytes_, which holds each name and then its value.
@@ -71,16 +91,6 @@ struct ReplyHead {
 
 // The code after the first space, when it is all digits; -1 otherwise.
 int ParseStatusCode(std::string_view statusLine);
-// Inline: it runs for every field a reply's head is searched for.
-inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 bool ContainsIgnoringCase(std::string_view text, std::string_view what);
 std::string_view TrimBlanks(std::string_view text);
 

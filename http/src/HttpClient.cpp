@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "SocketErrorText.h"
 #include "UrlView.h"
+#include "http/SocketErrorText.h"
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
 #include "platform/Socket.h"

@@ -59,7 +59,10 @@ std::string ReadChunkedBody(ReplyReader& reader, HeadBudget& budget) {
     if (size == 0) break;
     if (size > kMaxBodyBytes - body.size()) BodyTooLarge();
     if (!ReadBodyBytes(reader, body, size)) ClosedGracefully();
-    if (!reader.ReadLine(line)) ClosedGracefully();  // the line break after the data
+    if (!reader.ReadLine(line)) ClosedGracefully();
+    // Only a line break may follow the data: anything else means the size was wrong,
+    // and a body cut to it would be a shorter text passed off as the reply.
+    if (!line.empty()) throw Failure(u"Invalid chunk data.");
   }
   HeaderFields trailers;
   if (!trailers.Read(reader, budget)) ClosedGracefully();
@@ -75,6 +78,35 @@ std::optional<std::size_t> ParseContentLength(std::optional<std::string_view> va
     length = length > kMaxBodyBytes ? length : length * 10 + static_cast<std::size_t>(c - '0');
   }
   return length;
+}
+
+// The one length that every Content-Length field and every element of their lists
+// announce: "5, 5" or the field twice with 5 is 5. Lengths that differ leave no way
+// to tell where the body ends, so they fail the reply rather than pick one.
+std::optional<std::string_view> AnnouncedLength(const HeaderFields& fields) {
+  std::optional<std::string_view> agreed;
+  fields.ForEachValue("Content-Length", [&agreed](std::string_view list) {
+    for (;;) {
+      const std::size_t comma = list.find(',');
+      const std::string_view element = TrimBlanks(list.substr(0, comma));
+      if (!element.empty()) {
+        if (agreed && *agreed != element) throw Failure(u"Conflicting Content-Length.");
+        agreed = element;
+      }
+      if (comma == std::string_view::npos) break;
+      list.remove_prefix(comma + 1);
+    }
+  });
+  return agreed;
+}
+
+// Chunked when any Transfer-Encoding field lists it: fields of one name are one list.
+bool IsChunked(const HeaderFields& fields) {
+  bool chunked = false;
+  fields.ForEachValue("Transfer-Encoding", [&chunked](std::string_view codings) {
+    chunked = chunked || ContainsIgnoringCase(codings, "chunked");
+  });
+  return chunked;
 }
 
 // Up to the announced length or the close, whichever comes first; a short body is used as received.
@@ -94,9 +126,8 @@ bool HasNoBody(int status) { return (status >= 100 && status < 200) || status ==
 
 std::string ReadBody(ReplyReader& reader, HeadBudget& budget, const ReplyHead& head) {
   if (HasNoBody(head.status)) return {};
-  const std::optional<std::string_view> transfer = head.fields.Find("Transfer-Encoding");
-  if (transfer && ContainsIgnoringCase(*transfer, "chunked")) return ReadChunkedBody(reader, budget);
-  return ReadDelimitedBody(reader, ParseContentLength(head.fields.Find("Content-Length")));
+  if (IsChunked(head.fields)) return ReadChunkedBody(reader, budget);
+  return ReadDelimitedBody(reader, ParseContentLength(AnnouncedLength(head.fields)));
 }
 
 }  // namespace http

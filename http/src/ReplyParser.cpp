@@ -28,10 +28,15 @@ std::u16string StatusText(std::string_view line) {
 ReplyHead ReadFinalHead(ReplyReader& reader, HeadBudget& budget) {
   for (;;) {
     ReplyHead head;
+    // Empty lines before a status line (a stray CR LF after an interim reply, sent by
+    // real servers) are skipped. Each counts as a head line: a peer that sends nothing
+    // else is stopped by the head limits.
     std::string_view statusLine;
-    if (!reader.ReadLine(statusLine)) ClosedGracefully();
+    do {
+      if (!reader.ReadLine(statusLine)) ClosedGracefully();
+      budget.Take(statusLine);
+    } while (statusLine.empty());
     head.statusLine = statusLine;
-    budget.Take(head.statusLine);
     head.status = ParseStatusCode(head.statusLine);
     if (!head.fields.Read(reader, budget)) ClosedGracefully();
     if (head.status != kContinue) return head;

@@ -1,5 +1,5 @@
 // The texts of Windows Sockets error numbers, for the failure a socket error becomes.
-#include "SocketErrorText.h"
+#include "http/SocketErrorText.h"
 
 namespace http {
 namespace {

@@ -2,11 +2,14 @@
 # Runs one command in a fresh working folder and checks its exit status and what
 # it printed on standard output.
 #   run-tool.sh --workdir DIR [--ini FILE] --exit N
-#               [--expect TEXT | --expect-file FILE | --expect-contains TEXT] -- COMMAND [ARGS...]
-# --expect TEXT: the output is exactly TEXT and a line feed.
+#               [--expect TEXT | --expect-file FILE | --expect-contains TEXT...] [--expect-lacks TEXT...]
+#               -- COMMAND [ARGS...]
+# --expect TEXT: the output is exactly TEXT and a line feed. --expect-contains and
+# --expect-lacks may be given more than once: every text must (not) be in the output.
 set -uo pipefail
 
 workdir="" ini="" want_status="" mode="" expected=""
+contains=() lacks=()
 while [ $# -gt 0 ]; do
   case $1 in
     --workdir) workdir=$2; shift 2 ;;
@@ -14,7 +17,8 @@ while [ $# -gt 0 ]; do
     --exit) want_status=$2; shift 2 ;;
     --expect) mode=exact; expected=$2$'\n'; shift 2 ;;
     --expect-file) mode=exact; expected=$(cat "$2"; printf x); expected=${expected%x}; shift 2 ;;
-    --expect-contains) mode=contains; expected=$2; shift 2 ;;
+    --expect-contains) contains+=("$2"); shift 2 ;;
+    --expect-lacks) lacks+=("$2"); shift 2 ;;
     --) shift; break ;;
     *) echo "run-tool.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -41,8 +45,13 @@ if [ "$status" != "$want_status" ]; then
 fi
 case $mode in
   exact) [ "$actual" == "$expected" ] || { echo "output differs (expected, then actual):"; diff <(printf %s "$expected") "$out"; failed=1; } ;;
-  contains) [[ "$actual" == *"$expected"* ]] || { echo "output lacks: $expected"; failed=1; } ;;
 esac
+for text in "${contains[@]}"; do
+  [[ "$actual" == *"$text"* ]] || { echo "output lacks: $text"; failed=1; }
+done
+for text in "${lacks[@]}"; do
+  [[ "$actual" != *"$text"* ]] || { echo "output should not hold: $text"; failed=1; }
+done
 if [ $failed -ne 0 ]; then
   echo "--- command: $*"
   echo "--- stdout:"; cat "$out"

@@ -83,7 +83,7 @@ TEST(ReadReply, CharsetOfContentType) {
       {"text/plain; charset=\"utf-8\"", "\xC3\xA9", "é"},
       {"text/plain;CHARSET = utf-8 ;format=flowed", "\xC3\xA9", "é"},
       {"text/plain; charset=utf-8", "\xFF", "\xEF\xBF\xBD"},              // invalid UTF-8: U+FFFD
-      {"text/plain; charset=utf-8", "\xEF\xBB\xBFid", "\xEF\xBB\xBFid"},  // the BOM stays
+      {"text/plain; charset=utf-8", "\xEF\xBB\xBFid", "id"},  // the byte-order mark is not the reply's
       {"text/plain", "\xC3\xA9", "Ã©"},
       {"text/plain; charset=utf8", "\xC3\xA9", "Ã©"},
       {"text/plain; charset=latin1", "\xE9\x80", "é\xC2\x80"},
@@ -91,7 +91,8 @@ TEST(ReadReply, CharsetOfContentType) {
       {"text/plain; charset=windows-1252", "\x80\x9F", "€Ÿ"},
       {"text/plain; charset=US-ASCII", "\x80", "€"},
       {"text/plain; charset=ANSI_X3.4-1968", "\x80", "€"},
-      {"text/plain; charset=koi8-r", "\xE9", "é"},
+      {"text/plain; charset=koi8-r", "\xE9", "И"},  // by the system's converter
+      {"text/plain; charset=x-unknown", "\xE9", "é"},
       {"charset=utf-8", "\xC3\xA9", "Ã©"},  // no parameter without a media type before it
   };
   for (const auto& c : cases) {
@@ -119,7 +120,6 @@ TEST(ReadReply, FailureByStatusIsTheStatusLineAsReceived) {
       {"HTTP/1.1 OK\r\n\r\n", "HTTP/1.1 OK"},
       {"HTTP/1.1 2OO OK\r\n\r\n", "HTTP/1.1 2OO OK"},
       {"garbage\r\n\r\n", "garbage"},
-      {"\r\n\r\n", ""},
       {"HTTP/1.1 404 N\xC3\xA3o\r\n\r\n", "HTTP/1.1 404 N??o"},
       // The body of a failure is read; when that goes wrong the status line still says more.
       {"HTTP/1.1 503 Busy\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", "HTTP/1.1 503 Busy"},

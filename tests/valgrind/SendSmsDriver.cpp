@@ -1,7 +1,9 @@
 // Drives a few hundred complete SendSMS calls through libMivora.so, the way a
 // host does, so that memcheck sees every path of the call: the checks, the
 // configuration cases and the exchange with the in-process fake gateway, replies
-// good and bad. Exits non-zero when an outcome is not the expected one; memcheck
+// good and bad. With "release" after the count, every call starts from an empty
+// Retorno and the outcome is released once read (mivora_release_outcome), so
+// memcheck sees the library free released texts on later calls. Exits non-zero when an outcome is not the expected one; memcheck
 // adds its own exit code for errors and leaks.
 #include <unistd.h>
 
@@ -70,6 +72,7 @@ void WriteIni(const char* content) {
 
 int main(int argc, char** argv) {
   const int calls = argc > 1 ? std::atoi(argv[1]) : 300;
+  const bool releaseEach = argc > 2 && std::string(argv[2]) == "release";
   char pattern[] = "/tmp/mivora-memcheck-XXXXXX";
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return 2;
 
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
       mivora_char* text = mivora_make_text(c.message.data(), static_cast<std::int32_t>(c.message.size()));
       const std::int32_t result = SendSMS(number, text, &retorno);
       const std::u16string outcome = TextOf(retorno);
+      if (releaseEach) mivora_release_outcome(&retorno);
       if (result != c.result || !outcome.starts_with(c.textStart) || mivora_header_of(number)->ref_count != 1 ||
           mivora_header_of(text)->ref_count != 1 || gateway.Requests().size() != (c.reply ? 1u : 0u)) {
         std::fprintf(stderr, "call %d (%s): unexpected result %d\n", i, c.name, static_cast<int>(result));

@@ -3,6 +3,7 @@
 
 namespace text {
 
+// clang-format off
 const BestFitPair kBestFitTable[] = {
     {0x00A0, ' '}, {0x00A8, '"'}, {0x00AA, 'a'}, {0x00AB, '<'}, {0x00AF, '-'}, {0x00B2, '2'},
     {0x00B3, '3'}, {0x00B4, '\''}, {0x00B7, '.'}, {0x00B8, ','}, {0x00B9, '1'}, {0x00BA, 'o'},
@@ -155,6 +156,7 @@ const BestFitPair kBestFitTable[] = {
     {0xFF54, 't'}, {0xFF55, 'u'}, {0xFF56, 'v'}, {0xFF57, 'w'}, {0xFF58, 'x'}, {0xFF59, 'y'},
     {0xFF5A, 'z'}, {0xFF5B, '{'}, {0xFF5C, '|'}, {0xFF5D, '}'}, {0xFF5E, '~'},
 };
+// clang-format on
 
 const std::size_t kBestFitTableSize = sizeof(kBestFitTable) / sizeof(kBestFitTable[0]);
 

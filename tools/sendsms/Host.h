@@ -3,6 +3,7 @@
 // UTF-16, the console, the working directory, and the library loaded from the
 // program's own folder. One source per system (unix/, win/).
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ class LoadedLibrary {
  public:
   virtual ~LoadedLibrary() = default;
   virtual mivora_send_fn SendSMS() const = 0;
+  // The file the system loaded.
+  virtual std::u16string Path() const = 0;
+  // A string of the library's version resource (FileVersion, GatewayDefaults...);
+  // nullopt when it has none, as libMivora.so.
+  virtual std::optional<std::u16string> VersionString(std::u16string_view name) const = 0;
 };
 
 // Null with a reason in error when the library or its export cannot be found.

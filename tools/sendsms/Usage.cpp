@@ -4,11 +4,15 @@
 
 namespace sendsms {
 
-std::u16string UsageText() { return u"usage: sendsms NUMBER MESSAGE   (sendsms --help explains)\n"; }
+std::u16string UsageText() {
+  return u"usage: sendsms NUMBER MESSAGE | --check | --version   (sendsms --help explains)\n";
+}
 
 std::u16string HelpText() {
   const std::u16string library(LibraryFileName());
   return u"usage: sendsms NUMBER MESSAGE\n"
+         u"       sendsms --check\n"
+         u"       sendsms --version\n"
          u"       sendsms --help\n"
          u"\n"
          u"Sends one SMS through " + library + u", loaded from the folder of this program, and\n"
@@ -20,6 +24,12 @@ std::u16string HelpText() {
          u"  MESSAGE  the text, at most 160 characters once blanks at both ends are removed;\n"
          u"           quote it so that it is one argument\n"
          u"  --       ends the options, for a NUMBER that starts with \"-\"\n"
+         u"  --check  sends nothing: shows the library and its version, the working\n"
+         u"           directory, the keys of Mivora.ini (never the password), the gateway\n"
+         u"           and timeouts in use and where each comes from, and tries name\n"
+         u"           resolution and a TCP connection to the gateway. Exit status 0 when\n"
+         u"           all is ready, 1 otherwise, with one line per problem\n"
+         u"  --version  the version of sendsms and of the library\n"
          u"\n"
          u"The library reads the gateway account from Mivora.ini in the current working\n"
          u"directory, not from the folder of this program or of the library. The working\n"
@@ -32,8 +42,12 @@ std::u16string HelpText() {
          u"  LOGIN=your gateway user name\n"
          u"  SENHA=your gateway password\n"
          u"  FROM=the sender name shown to the recipient\n"
+         u"  [CONEXAO]   (optional: another gateway, other waits in milliseconds)\n"
+         u"  SERVIDOR=host:port\n"
+         u"  TIMEOUT_CONEXAO=15000\n"
+         u"  TIMEOUT_RESPOSTA=30000\n"
          u"\n"
-         u"Exit status: 0 sent, 1 not sent (the text says why), 2 usage error,\n"
+         u"Exit status: 0 sent, 1 not sent (the text says why) or not ready, 2 usage error,\n"
          u"3 the library could not be loaded.\n";
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mivora.h"
+#include "sendsms/Check.h"
 #include "sendsms/Host.h"
 #include "sendsms/Usage.h"
 
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     sendsms::WriteOut(sendsms::HelpText());
     return kSent;
   }
+  if (arguments.size() == 1 && arguments[0] == u"--check") return sendsms::RunCheck();
+  if (arguments.size() == 1 && arguments[0] == u"--version") return sendsms::RunVersion();
   if (!arguments.empty() && arguments[0] == u"--") {
     arguments.erase(arguments.begin());
   } else if (!arguments.empty() && arguments[0].starts_with(u"--")) {

@@ -39,7 +39,7 @@ Decision Gateway::Answer(const std::map<std::string, std::string>& query) {
   if (Blank(ValueOf(query, "texto"))) return {"-3", "empty text"};
   if (account_.credit && *account_.credit == 0) return {"-7", "no credit left"};
   if (account_.credit) --*account_.credit;
-  const std::string id = std::to_string(nextId_++);
+  const std::string id = NextId();
   return {id, "accepted, message id " + id};
 }
 

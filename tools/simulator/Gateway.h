@@ -29,6 +29,9 @@ class Gateway {
   // One GET /api/Mivora/ with its decoded query keys usuario, senha, de, para, texto.
   Decision Answer(const std::map<std::string, std::string>& query);
 
+  // The next message id, for a message accepted whatever the rules say.
+  std::string NextId() { return std::to_string(nextId_++); }
+
   const std::optional<std::uint64_t>& credit() const { return account_.credit; }
   bool PasswordMatches(std::string_view senha) const { return senha == account_.password; }
 

@@ -1,5 +1,6 @@
 #include "simulator/Options.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -20,6 +21,12 @@ std::string FileContent(const std::string& option, const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw UsageError(option + ": cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+const Scenario& ScenarioOption(const std::string& option, const std::string& name) {
+  const Scenario* scenario = ScenarioNamed(name);
+  if (scenario == nullptr) throw UsageError(option + ": no scenario named \"" + name + "\" (see --help)");
+  return *scenario;
 }
 
 }  // namespace
@@ -56,6 +63,21 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     } else if (option == "--raw-response") {
       const std::string& path = value();
       options.reply = {ReplyOverride::Kind::RawResponse, FileContent(option, path), path};
+    } else if (option == "--scenario") {
+      options.scenario = &ScenarioOption(option, value());
+    } else if (option == "--sequence") {
+      options.sequence.clear();
+      const std::string& list = value();
+      for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        options.sequence.push_back(&ScenarioOption(option, list.substr(start, comma - start)));
+        start = comma + 1;
+      }
+    } else if (option == "--delay") {
+      options.delayMs = static_cast<long>(Number(option, value(), 600000));
+    } else if (option == "--record") {
+      options.record = value();
+      if (options.record.empty()) throw UsageError("--record needs a file name");
     } else if (option == "--count") {
       options.count = Number(option, value(), std::numeric_limits<std::uint64_t>::max());
       if (*options.count == 0) throw UsageError("--count must be at least 1");
@@ -73,9 +95,12 @@ std::string HelpText() {
          "\n"
          "A stand-in for the SMS gateway on 127.0.0.1, for testing a host program without\n"
          "spending credit. It answers GET /api/Mivora/?usuario=&senha=&de=&para=&texto= as\n"
-         "the gateway does and prints every message it receives, decoded.\n"
+         "the gateway does and prints every message it receives, decoded. Connections are\n"
+         "served at the same time, one request each.\n"
          "\n"
-         "  --port N            listen on 127.0.0.1:N (default " + std::to_string(kDefaultPort) + ", the demo build's port)\n"
+         "  --port N            listen on 127.0.0.1:N (default " + std::to_string(kDefaultPort) +
+         ", the demo build's port,\n"
+         "                      or $MIVORA_SIMULATOR_PORT when set)\n"
          "  --user NAME         the account's user name (default demo)\n"
          "  --password PASS     the account's password (default demo)\n"
          "  --credit N          accept N messages, then answer -7 (default unlimited)\n"
@@ -84,11 +109,20 @@ std::string HelpText() {
          "  --reply-file FILE   the same with the bytes of FILE as the body\n"
          "  --raw-response FILE send the bytes of FILE as the whole response (status line,\n"
          "                      headers, body), then close the connection\n"
+         "  --scenario NAME     play the scenario NAME (table below) for every request\n"
+         "  --sequence A,B,...  play scenario A for the first request, B for the second, ...;\n"
+         "                      after the last one the usual replies come back\n"
+         "  --delay MS          the wait of the delay scenario (default " + std::to_string(kDefaultDelayMs) + " ms)\n"
+         "  --record FILE       write one JSON object per request to FILE, one per line: what\n"
+         "                      arrived (request line, headers, decoded query; the password\n"
+         "                      as \"***\" and whether it matched) and what was done with it\n"
          "  --count N           stop after N requests; --once is --count 1\n"
          "  -- COMMAND ARGS     run COMMAND once listening, stop when it ends and exit with\n"
          "                      its exit status\n"
          "\n"
-         "Replies, checked in this order:\n"
+         "What decides a reply, first match wins: the next --sequence item; --scenario;\n"
+         "--reply, --reply-file or --raw-response; a magic destination number (para) from the\n"
+         "table below, whatever the account; then the gateway's rules:\n"
          "  -5  --unavailable was given\n"
          "  -8  usuario or senha differ from --user and --password\n"
          "  -2  para is not 10 or 11 digits\n"
@@ -97,7 +131,12 @@ std::string HelpText() {
          "  -3  texto is empty or blank\n"
          "  -7  the --credit is used up\n"
          "  otherwise a message id of six digits, counting from 100001\n"
-         "The gateway's other codes (-9 and any reply at all) come with --reply.\n"
+         "\n"
+         "Magic destination numbers and scenarios, with what Mivora.dll's SendSMS then gives:\n" +
+         ScenarioTable() +
+         "silent holds the connection until the client gives up (the library's read\n"
+         "timeout); a refused connection (\"Socket Error # 10061\") is what a stopped\n"
+         "simulator gives.\n"
          "Values are decoded as a web form: \"+\" is a space, %XX is the byte XX.\n";
 }
 

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "simulator/Gateway.h"
+#include "simulator/Scenarios.h"
 
 namespace simulator {
 
 // The port the demo build of the library is pointed at.
 inline constexpr unsigned short kDefaultPort = 18090;
+// The wait of the delay scenario unless --delay says otherwise: short beside any
+// read timeout a host sets.
+inline constexpr long kDefaultDelayMs = 500;
 
 struct ReplyOverride {
   enum class Kind { None, Body, RawResponse };
@@ -23,6 +27,10 @@ struct Options {
   unsigned short port = kDefaultPort;
   Account account;
   ReplyOverride reply;
+  const Scenario* scenario = nullptr;     // --scenario: for every request
+  std::vector<const Scenario*> sequence;  // --sequence: one per request, then the usual replies
+  long delayMs = kDefaultDelayMs;         // --delay
+  std::string record;                     // --record: the JSON lines file; empty for none
   std::optional<std::uint64_t> count;  // stop after this many requests
   std::vector<std::string> command;    // run once listening; stop when it ends
   bool help = false;

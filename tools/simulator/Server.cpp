@@ -9,7 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <list>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -23,8 +28,9 @@ namespace {
 
 // The longest request head read; the library's requests are far shorter.
 constexpr std::size_t kMaxHead = 64 * 1024;
-// A client that sends nothing for this long is dropped, so one stuck client cannot hold the simulator.
-constexpr int kClientTimeoutSeconds = 10;
+// A client that sends no whole request, or does not close after the reply, for this
+// long is dropped.
+constexpr std::chrono::seconds kClientTimeout{10};
 
 class Fd {
  public:
@@ -116,43 +122,121 @@ void Print(const std::string& text) {
   std::fflush(stdout);  // before the reply goes out, so the report precedes what the client prints
 }
 
-void SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return;  // the client went away; nothing to tell it
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
+using Clock = std::chrono::steady_clock;
+
+// Now in UTC, as 2026-12-21T13:05:09.123Z, for the record.
+std::string UtcNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+  return text;
 }
 
-// Reads up to the end of the head. Empty when the client sent nothing.
-std::string ReadHead(int fd) {
+// One client connection, from its request to its close.
+struct Connection {
+  enum class Stage {
+    Reading,   // the request head
+    Waiting,   // the delay before the response
+    Writing,   // the response
+    Draining,  // response sent and our side shut: waiting for the client to close
+    Holding,   // never answering: waiting for the client to give up
+    Done,
+  };
+  explicit Connection(int fd) : fd(fd), deadline(Clock::now() + kClientTimeout) {}
+
+  Fd fd;
+  Stage stage = Stage::Reading;
+  Clock::time_point deadline;  // Reading, Draining: drop the client; Waiting: start writing
   std::string received;
-  char buffer[4096];
-  while (received.size() < kMaxHead && HeadLength(received) == 0) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // closed, reset or timed out: answer what came
-    received.append(buffer, static_cast<std::size_t>(n));
-  }
-  return received;
+  Exchange exchange;
+  std::size_t sent = 0;
+};
+
+void Reset(Connection& connection) {
+  const linger abort{1, 0};  // close with a reset, not a goodbye
+  ::setsockopt(connection.fd.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  connection.fd.Close();
+  connection.stage = Connection::Stage::Done;
 }
 
-// One connection, one request, one response; the connection is closed afterwards.
-bool ServeConnection(int listener, Responder& responder, std::uint64_t number) {
-  const Fd client(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
-  if (client.get() < 0) return false;
-  const timeval timeout{kClientTimeoutSeconds, 0};
-  ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(client.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  const std::string head = ReadHead(client.get());
-  if (head.empty()) return false;
-  const Exchange exchange = responder.Handle(head, number);
-  Print(exchange.report);
-  SendAll(client.get(), exchange.response);
-  ::shutdown(client.get(), SHUT_WR);
-  return true;
+// After the last byte of the response (or at once when there is none).
+void Finish(Connection& connection) {
+  switch (connection.exchange.ending) {
+    case Exchange::Ending::Reset:
+      Reset(connection);
+      return;
+    case Exchange::Ending::Hold:
+      connection.stage = Connection::Stage::Holding;
+      return;
+    case Exchange::Ending::Close:
+      ::shutdown(connection.fd.get(), SHUT_WR);
+      connection.stage = Connection::Stage::Draining;
+      connection.deadline = Clock::now() + kClientTimeout;
+      return;
+  }
 }
+
+void StartWriting(Connection& connection) {
+  if (connection.exchange.response.empty() && connection.exchange.ending != Exchange::Ending::Close) {
+    Finish(connection);
+  } else {
+    connection.stage = Connection::Stage::Writing;
+  }
+}
+
+// Sends what the socket takes now; Finish once all of it is out.
+void WriteSome(Connection& connection) {
+  const std::string& response = connection.exchange.response;
+  while (connection.sent < response.size()) {
+    const ssize_t n = ::send(connection.fd.get(), response.data() + connection.sent, response.size() - connection.sent,
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {  // the client went away; nothing to tell it
+      connection.fd.Close();
+      connection.stage = Connection::Stage::Done;
+      return;
+    }
+    connection.sent += static_cast<std::size_t>(n);
+  }
+  Finish(connection);
+}
+
+// Reads what is there. False when the client has closed, reset or failed.
+bool ReadSome(Connection& connection, bool keep) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(connection.fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) return false;
+    if (keep) connection.received.append(buffer, static_cast<std::size_t>(n));
+    if (keep && (connection.received.size() >= kMaxHead || HeadLength(connection.received) != 0)) return true;
+  }
+}
+
+class Records {
+ public:
+  explicit Records(const std::string& path) {
+    if (path.empty()) return;
+    file_.open(path, std::ios::binary | std::ios::trunc);
+    if (!file_) throw std::runtime_error("--record: cannot write " + path);
+  }
+  void Write(const std::string& line) {
+    if (!file_.is_open()) return;
+    file_ << line;
+    file_.flush();  // each line is there as soon as the request is handled
+  }
+
+ private:
+  std::ofstream file_;
+};
 
 pid_t Start(const std::vector<std::string>& command) {
   std::vector<char*> argv;
@@ -182,6 +266,15 @@ std::string Describe(const Options& options) {
   if (account.credit) text += ", credit " + std::to_string(*account.credit);
   if (account.unavailable) text += ", unavailable";
   if (options.reply.kind != ReplyOverride::Kind::None) text += ", fixed reply from " + options.reply.source;
+  if (options.scenario != nullptr) text += ", scenario " + std::string(options.scenario->name);
+  if (!options.sequence.empty()) {
+    text += ", sequence ";
+    for (std::size_t i = 0; i < options.sequence.size(); ++i) {
+      if (i > 0) text += ',';
+      text += options.sequence[i]->name;
+    }
+  }
+  if (!options.record.empty()) text += ", record in " + options.record;
   return text + ")\n";
 }
 
@@ -190,16 +283,39 @@ std::string Describe(const Options& options) {
 int Serve(const Options& options, Responder& responder) {
   const SignalPipe signals;
   Fd listener(ListenOnLoopback(options.port));
+  Records records(options.record);
   Print(Describe(options));
 
   pid_t child = options.command.empty() ? -1 : Start(options.command);
   int childStatus = 0;
   std::uint64_t served = 0;
+  std::list<Connection> connections;
   bool stopping = false;
   while (!stopping) {
-    pollfd watched[2] = {{signals.fd(), POLLIN, 0}, {listener.get(), POLLIN, 0}};
-    const nfds_t count = listener.get() >= 0 ? 2 : 1;
-    if (::poll(watched, count, -1) < 0) {
+    std::vector<pollfd> watched = {{signals.fd(), POLLIN, 0}};
+    if (listener.get() >= 0) watched.push_back({listener.get(), POLLIN, 0});
+    const std::size_t firstConnection = watched.size();
+    Clock::time_point wake = Clock::time_point::max();
+    for (Connection& connection : connections) {
+      short events = 0;
+      switch (connection.stage) {
+        case Connection::Stage::Writing:
+          events = POLLOUT;
+          break;
+        case Connection::Stage::Waiting:
+          break;
+        default:
+          events = POLLIN;
+      }
+      if (connection.stage != Connection::Stage::Holding) wake = std::min(wake, connection.deadline);
+      watched.push_back({connection.fd.get(), events, 0});
+    }
+    int timeout = -1;
+    if (wake != Clock::time_point::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+      timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+    }
+    if (::poll(watched.data(), watched.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       throw SystemError("poll");
     }
@@ -213,13 +329,58 @@ int Serve(const Options& options, Responder& responder) {
         }
       }
     }
-    if (count == 2 && (watched[1].revents & POLLIN) != 0 && ServeConnection(listener.get(), responder, served + 1)) {
-      ++served;
-      if (options.count && served >= *options.count) {
-        listener.Close();  // later clients are refused; a command still running is awaited
-        if (options.command.empty()) stopping = true;
+    const auto now = Clock::now();
+    std::size_t index = firstConnection;
+    for (Connection& connection : connections) {
+      const short revents = watched[index++].revents;
+      switch (connection.stage) {
+        case Connection::Stage::Reading:
+          if (revents != 0 && ReadSome(connection, true)) {
+            if (HeadLength(connection.received) == 0 && connection.received.size() < kMaxHead) break;
+            connection.exchange = responder.Handle(connection.received, ++served, UtcNow());
+            Print(connection.exchange.report);
+            records.Write(connection.exchange.record);
+            if (options.count && served >= *options.count) listener.Close();  // later clients are refused
+            if (connection.exchange.delay.count() > 0) {
+              connection.stage = Connection::Stage::Waiting;
+              connection.deadline = now + connection.exchange.delay;
+            } else {
+              StartWriting(connection);
+              if (connection.stage == Connection::Stage::Writing) WriteSome(connection);
+            }
+          } else if (revents != 0 || now >= connection.deadline) {
+            connection.fd.Close();  // closed before a whole request, or idle too long
+            connection.stage = Connection::Stage::Done;
+          }
+          break;
+        case Connection::Stage::Waiting:
+          if (now >= connection.deadline) {
+            StartWriting(connection);
+            if (connection.stage == Connection::Stage::Writing) WriteSome(connection);
+          }
+          break;
+        case Connection::Stage::Writing:
+          if (revents != 0) WriteSome(connection);
+          break;
+        case Connection::Stage::Draining:
+        case Connection::Stage::Holding:
+          if ((revents != 0 && !ReadSome(connection, false)) ||
+              (connection.stage == Connection::Stage::Draining && now >= connection.deadline)) {
+            connection.fd.Close();
+            connection.stage = Connection::Stage::Done;
+          }
+          break;
+        case Connection::Stage::Done:
+          break;
       }
     }
+    connections.remove_if([](const Connection& connection) { return connection.stage == Connection::Stage::Done; });
+    if (listener.get() >= 0 && (watched[1].revents & POLLIN) != 0) {
+      const int client = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (client >= 0) connections.emplace_back(client);
+    }
+    // Once the count is reached and the last exchange is over, only a command still running is awaited.
+    if (listener.get() < 0 && connections.empty() && options.command.empty()) stopping = true;
   }
   if (child > 0) {  // stopped by a signal while the command runs
     ::kill(child, SIGTERM);

@@ -1,18 +1,22 @@
 #pragma once
 // The outcome texts the library hands to the host. Each is a fresh host string
-// with the count 1 from the library's own storage, remembered until it is given
-// back through Retorno or the library is unloaded; storage the library did not
-// allocate is never freed.
+// with the count 1 from the library's own storage. It is freed when the host
+// passes it back in Retorno holding its last reference, by a later call once the
+// host has brought its count to 0 (an atomic decrement: its way to give a text
+// up), or when the library is unloaded. Storage the library did not allocate is
+// never freed.
+#include <cstddef>
 #include <string_view>
 
 namespace boundary {
 
-// Replaces the value of the host's Retorno with a fresh copy of text. The previous
-// value is released only when the library made it; a constant or any foreign text
-// is left untouched.
+// Replaces the value of the host's Retorno with a fresh copy of text, gives up the
+// reference the previous value held, and frees a few texts the host has released.
+// A foreign previous value loses the reference only when its count is 2 or more.
 void AssignRetorno(char16_t** retorno, std::u16string_view text);
 
-// How many outcome texts the library holds right now (for tests and leak checks).
+// How many outcome texts the library holds right now, released ones not yet freed
+// included (for tests and leak checks).
 std::size_t OutcomeTextsHeld();
 
 }  // namespace boundary

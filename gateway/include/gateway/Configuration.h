@@ -1,12 +1,33 @@
 #pragma once
-// Reads the account from "Mivora.ini" in the current working directory into the
-// record. Returns false when the configuration ended the send: ComErro is then set
-// and the reason is in the outcome slot. Failures of the reading itself propagate.
+// Reads the account, and the gateway when [CONEXAO] names one, from "Mivora.ini"
+// in the current working directory into the record. Returns false when the
+// configuration ended the send: ComErro is then set and the reason is in the
+// outcome slot. Failures of the reading itself propagate.
+#include <optional>
 #include <string>
 
+#include "gateway/ConnectionSettings.h"
 #include "gateway/regSMS.h"
 
 namespace gateway {
+
+// Every key the library reads, as the file holds it at this moment (nullopt:
+// missing). Nothing is read when the file is not there.
+struct ConfigurationFile {
+  bool present = false;
+  std::optional<std::u16string> tipo;   // [GERAL] TIPO
+  std::optional<std::u16string> login;  // [LOGIN] LOGIN
+  std::optional<std::u16string> senha;  // [LOGIN] SENHA
+  std::optional<std::u16string> from;   // [LOGIN] FROM
+  ConnectionKeys connection;            // [CONEXAO]
+};
+ConfigurationFile ReadConfigurationFile();
+
+// The outcome text of the first reason the file cannot be used, in the order the
+// send checks them; nullopt when it can, with the effective settings (builtIn
+// changed by [CONEXAO]) filled in.
+std::optional<std::u16string> ConfigurationProblem(const ConfigurationFile& file, const http::Endpoint& builtIn,
+                                                   ConnectionSettings& settings);
 
 bool LeConfiguracao(regSMS& registro, std::u16string& retorno);
 

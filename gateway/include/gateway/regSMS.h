@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "http/Endpoint.h"
+
 namespace gateway {
 
 struct regSMS {
@@ -17,6 +19,8 @@ struct regSMS {
   std::u16string Senha;     // [LOGIN] SENHA
   std::u16string From;      // [LOGIN] FROM
   bool ComErro = false;     // true when the send failed
+  // Where the request goes: the built-in gateway, or the one [CONEXAO] names.
+  http::Endpoint Gateway{};
 
   bool ValidaTelefone(std::u16string_view numero, std::u16string& retorno);
   bool ValidaMensagem(std::u16string_view mensagem, std::u16string& retorno);

@@ -8,7 +8,8 @@ namespace http {
 
 // The longest status, header or chunk-size line; the usual limit of HTTP clients.
 inline constexpr std::size_t kMaxLineLength = 16384;
-// Header lines of the whole reply (interim replies and trailers included): real ones carry about ten.
+// Head lines of the whole reply (interim replies, trailers and empty lines before a status line
+// included): real replies carry about ten.
 inline constexpr std::size_t kMaxHeaderLines = 100;
 // Bytes of those lines together, so many long lines cannot add up to much.
 inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;

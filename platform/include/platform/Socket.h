@@ -48,6 +48,10 @@ class SocketLibrary {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
+// The lookup TcpConnection makes, on its own (for diagnostics that time it): the
+// first IPv4 address of host, dotted. Needs a live SocketLibrary. Throws SocketError.
+std::string ResolveFirstAddress(const std::string& host);
+
 // One connected TCP socket, closed on destruction. Needs a live SocketLibrary.
 class TcpConnection {
  public:

@@ -71,13 +71,8 @@ constexpr int kSendFlags = MSG_NOSIGNAL;  // a reset peer is an error, not a sig
 constexpr int kSendFlags = 0;
 #endif
 
-}  // namespace
-
-SocketLibrary::SocketLibrary() = default;
-SocketLibrary::~SocketLibrary() = default;
-
-TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout)
-    : handle_(-1) {
+// The first IPv4 address the resolver returns for host; only that one is ever tried.
+sockaddr_in FirstAddress(const std::string& host) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -90,6 +85,24 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::c
   sockaddr_in address{};
   std::copy_n(reinterpret_cast<const unsigned char*>(addresses->ai_addr), sizeof address,
               reinterpret_cast<unsigned char*>(&address));
+  return address;
+}
+
+}  // namespace
+
+SocketLibrary::SocketLibrary() = default;
+SocketLibrary::~SocketLibrary() = default;
+
+std::string ResolveFirstAddress(const std::string& host) {
+  const sockaddr_in address = FirstAddress(host);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&address.sin_addr);
+  return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
+         std::to_string(bytes[3]);
+}
+
+TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout)
+    : handle_(-1) {
+  sockaddr_in address = FirstAddress(host);
   address.sin_port = htons(port);
 
   Descriptor socketFd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));

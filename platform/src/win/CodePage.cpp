@@ -18,4 +18,10 @@ std::optional<std::u16string> SystemDecodeCodePage(unsigned codePage, std::strin
   return text;
 }
 
+std::optional<std::u16string> SystemDecodeCharset(const SystemCharset& charset, std::string_view bytes) {
+  // Code page 0 would be the ANSI code page, which is not the charset named.
+  if (charset.windowsCodePage == 0 || !IsValidCodePage(charset.windowsCodePage)) return std::nullopt;
+  return SystemDecodeCodePage(charset.windowsCodePage, bytes);
+}
+
 }  // namespace platform

@@ -34,6 +34,12 @@ class SharedObject final : public LoadedLibrary {
   SharedObject(void* handle, mivora_send_fn send) : handle_(handle), send_(send) {}
   ~SharedObject() override { ::dlclose(handle_); }
   mivora_send_fn SendSMS() const override { return send_; }
+  std::u16string Path() const override {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(send_), &info) == 0 || info.dli_fname == nullptr) return u"?";
+    return text::DecodeUtf8(info.dli_fname);
+  }
+  std::optional<std::u16string> VersionString(std::u16string_view) const override { return std::nullopt; }
 
  private:
   void* handle_;

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <winver.h>
+
+#include <vector>
 
 #include "text/Charsets.h"
 
@@ -35,12 +38,45 @@ void Write(DWORD which, std::u16string_view text) {
   }
 }
 
-std::u16string ModulePath() {
+std::u16string ModulePath(HMODULE module) {
   std::u16string path(32768, u'\0');
   const DWORD length =
-      GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()), static_cast<DWORD>(path.size()));
+      GetModuleFileNameW(module, reinterpret_cast<wchar_t*>(path.data()), static_cast<DWORD>(path.size()));
   path.resize(length);
   return path;
+}
+
+std::u16string Hex4(unsigned value) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string digits(4, u'0');
+  for (int i = 3; i >= 0; --i, value >>= 4) digits[static_cast<std::size_t>(i)] = kHex[value & 0xF];
+  return digits;
+}
+
+// One string of a file's version resource, in the first language it lists.
+std::optional<std::u16string> FileVersionString(const std::u16string& path, std::u16string_view name) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(Wide(path), &ignored);
+  if (size == 0) return std::nullopt;
+  std::vector<char> block(size);
+  if (!GetFileVersionInfoW(Wide(path), 0, size, block.data())) return std::nullopt;
+  struct Translation {
+    WORD language;
+    WORD codePage;
+  };
+  void* found = nullptr;
+  UINT bytes = 0;
+  if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &found, &bytes) || bytes < sizeof(Translation)) {
+    return std::nullopt;
+  }
+  const auto* translation = static_cast<const Translation*>(found);
+  const std::u16string key =
+      u"\\StringFileInfo\\" + Hex4(translation->language) + Hex4(translation->codePage) + u"\\" + std::u16string(name);
+  UINT length = 0;
+  if (!VerQueryValueW(block.data(), Wide(key), &found, &length) || found == nullptr) return std::nullopt;
+  std::u16string value(static_cast<const char16_t*>(found), length);
+  while (!value.empty() && value.back() == u'\0') value.pop_back();
+  return value;
 }
 
 std::u16string SystemMessage(DWORD code) {
@@ -60,6 +96,10 @@ class Module final : public LoadedLibrary {
   Module(HMODULE module, mivora_send_fn send) : module_(module), send_(send) {}
   ~Module() override { FreeLibrary(module_); }
   mivora_send_fn SendSMS() const override { return send_; }
+  std::u16string Path() const override { return ModulePath(module_); }
+  std::optional<std::u16string> VersionString(std::u16string_view name) const override {
+    return FileVersionString(Path(), name);
+  }
 
  private:
   HMODULE module_;
@@ -91,7 +131,7 @@ std::u16string CurrentDirectory() {
 std::u16string_view LibraryFileName() { return u"Mivora.dll"; }
 
 std::unique_ptr<LoadedLibrary> LoadLibraryBesideProgram(std::u16string& error) {
-  const std::u16string program = ModulePath();
+  const std::u16string program = ModulePath(nullptr);
   const std::u16string path = program.substr(0, program.find_last_of(u"\\/") + 1) + std::u16string(LibraryFileName());
   const HMODULE module = LoadLibraryW(Wide(path));
   if (module == nullptr) {

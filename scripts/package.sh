@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the release and packs what a customer ships or needs into
+# dist/Mivora-<version>-win32.zip:
+#   Mivora-<version>-win32/
+#     README.md  CHANGELOG.md  Mivora.ini.example  SHA256SUMS
+#     include/mivora.h  pascal/Mivora.pas
+#     win32/Mivora.dll  win32/Mivora.lib  win32/sendsms.exe
+# The zip is reproducible: sorted entries, fixed times (SOURCE_DATE_EPOCH, else the
+# last commit's time), fixed permissions; with the reproducible release build, one
+# commit always gives the same bytes.
+#   scripts/package.sh [--build-dir DIR] [--out DIR]
+# --build-dir: where the release is built (default build/release); --out: where the
+# zip goes (default dist).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+build_win32=build/release
+out=dist
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build-dir) build_win32=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    *) echo "package.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+max_dll_bytes=$((300 * 1024))
+
+version=$(sed -n 's/^project(Mivora VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "package.sh: no version in CMakeLists.txt" >&2; exit 1; }
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || echo 315532800)
+fi
+export SOURCE_DATE_EPOCH
+
+scripts/setup.sh
+jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
+cmake --preset release -B "$build_win32" >/dev/null
+cmake --build "$build_win32" -j "$jobs"
+
+name=Mivora-$version-win32
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+root=$stage/$name
+mkdir -p "$root"
+
+# One folder per architecture of the DLL, each with its import library and sendsms.exe.
+add_architecture() {  # folder build-dir
+  local folder=$1 bin=$2/bin
+  local size
+  size=$(stat -c %s "$bin/Mivora.dll")
+  if [ "$size" -gt "$max_dll_bytes" ]; then
+    echo "package.sh: $bin/Mivora.dll is $size bytes, more than $max_dll_bytes" >&2
+    exit 1
+  fi
+  mkdir -p "$root/$folder"
+  cp "$bin/Mivora.dll" "$bin/Mivora.lib" "$bin/sendsms.exe" "$root/$folder/"
+  echo "$folder/Mivora.dll: $size bytes"
+}
+add_architecture win32 "$build_win32"
+
+cp README.md CHANGELOG.md Mivora.ini.example "$root/"
+mkdir -p "$root/include" "$root/pascal"
+cp include/mivora.h "$root/include/"
+cp examples/pascal/Mivora.pas "$root/pascal/"
+(cd "$root" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs sha256sum >SHA256SUMS)
+
+mkdir -p "$out"
+zip=$(cd "$out" && pwd)/$name.zip
+python3 - "$stage" "$name" "$zip" <<'PY'
+import os, sys, time, zipfile
+stage, name, target = sys.argv[1:]
+when = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]  # zip times start in 1980
+entries = []
+for folder, dirs, files in os.walk(os.path.join(stage, name)):
+    rel = os.path.relpath(folder, stage).replace(os.sep, "/")
+    entries.append(rel + "/")
+    entries += [rel + "/" + f for f in files]
+with zipfile.ZipFile(target + ".tmp", "w") as archive:
+    for entry in sorted(entries):
+        info = zipfile.ZipInfo(entry, date_time=when)
+        info.create_system = 3
+        if entry.endswith("/"):
+            info.external_attr = (0o40755 << 16) | 0x10
+            archive.writestr(info, b"")
+        else:
+            info.external_attr = 0o100644 << 16
+            info.compress_type = zipfile.ZIP_DEFLATED
+            with open(os.path.join(stage, entry), "rb") as source:
+                archive.writestr(info, source.read(), compresslevel=9)
+os.replace(target + ".tmp", target)
+PY
+echo "Packed $zip ($(stat -c %s "$zip") bytes), SHA-256 $(sha256sum "$zip" | cut -d' ' -f1)"

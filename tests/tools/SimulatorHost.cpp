@@ -1,0 +1,144 @@
+// A host's own test suite against the gateway simulator, through the real library
+// (libMivora.so natively, Mivora.dll under Wine): every scenario by its magic
+// destination number, a sequence of scenarios, and the record the simulator keeps.
+// Run inside the simulator (mivora-simulator ... -- simulator_host_tests), in a
+// folder holding Mivora.ini with the simulator's account.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mivora.h"
+
+namespace {
+
+struct Outcome {
+  std::int32_t result;
+  std::u16string text;
+};
+
+// One call as a business program makes it: fresh inputs, an empty Retorno, the
+// outcome copied and released.
+Outcome Send(std::u16string_view number) {
+  mivora_char* n = mivora_make_text(number.data(), static_cast<std::int32_t>(number.size()));
+  mivora_char* m = mivora_make_textz(u"Pedido 4711 enviado");
+  mivora_char* retorno = nullptr;
+  Outcome outcome;
+  outcome.result = SendSMS(n, m, &retorno);
+  outcome.text.assign(retorno, static_cast<std::size_t>(mivora_text_length(retorno)));
+  mivora_release_outcome(&retorno);
+  mivora_free_text(n);
+  mivora_free_text(m);
+  return outcome;
+}
+
+std::string Utf8(std::u16string_view text) {
+  std::string bytes;
+  for (const char16_t unit : text) {  // the outcomes here stay in the Basic Multilingual Plane
+    if (unit < 0x80) {
+      bytes += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      bytes += static_cast<char>(0xC0 | (unit >> 6));
+      bytes += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      bytes += static_cast<char>(0xE0 | (unit >> 12));
+      bytes += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return bytes;
+}
+
+std::vector<std::string> RecordLines() {
+  std::ifstream file("record.jsonl", std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+const std::u16string kUnexpected = u"Erro inesperado";
+const std::u16string kReset = u"regSMS.Mivora: Socket Error # 10054\r\nConnection reset by peer.";
+
+// Wine reports a reset that comes while it waits for the reply as a close, now and
+// then (the hostile-gateway cases record the same); Windows and Linux say reset.
+bool SameOutcome(std::u16string_view actual, std::u16string_view expected) {
+#if defined(_WIN32)
+  if (expected == kReset && actual == u"regSMS.Mivora: Connection Closed Gracefully.") return true;
+#endif
+  return actual == expected;
+}
+
+}  // namespace
+
+// The simulator runs with --delay 200 --record record.jsonl and the account of Mivora.ini.
+TEST(MagicNumbers, EveryScenarioReachesTheHostAsItsOutcome) {
+  const struct {
+    std::u16string number;
+    const char* scenario;
+    std::int32_t result;
+    std::u16string text;
+  } cases[] = {
+      {u"1190000000", "accept", 1, u"100001"},
+      {u"1190000001", "-1", 0, kUnexpected},
+      {u"1190000002", "-2", 0, u"Formato de número móvel de destinatário inválido."},
+      {u"1190000003", "-3", 0, u"Texto da mensagem está vazio."},
+      {u"1190000004", "-4", 0, u"Número móvel inválido ou não suportado pelo sistema."},
+      {u"1190000005", "-5", 0, u"Sistema indisponível tente novamente mais tarde."},
+      {u"1190000006", "-6", 0, kUnexpected},
+      {u"1190000007", "-7", 0, u"Crédito insuficiente para realizar o envio."},
+      {u"1190000008", "-8", 0, u"Usuário ou senha inválidos."},
+      {u"1190000009", "-9", 0, u"Data ou hora de agendamento inválidos."},
+      // Short beside the read timeout: the verdict does not depend on the machine's speed.
+      {u"1190000010", "delay", 1, u"100002"},
+      // Ends by the library's read timeout (3 s in test builds), whatever the machine.
+      {u"1190000011", "silent", 0, u"regSMS.Mivora: Read timed out."},
+      {u"1190000012", "reset", 0, kReset},
+      {u"1190000013", "cut-head", 0, u"regSMS.Mivora: Connection Closed Gracefully."},
+      {u"1190000014", "cut-body", 0, u"regSMS.Mivora: Connection Closed Gracefully."},
+      {u"1190000015", "http-500", 0, u"regSMS.Mivora: HTTP/1.1 500 Internal Server Error"},
+      {u"1190000016", "http-302", 0, u"regSMS.Mivora: HTTP/1.1 302 Found"},
+      {u"1199998888", "gateway", 1, u"100003"},  // an ordinary number: the gateway's rules
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Send(c.number);
+    EXPECT_EQ(outcome.result, c.result) << c.scenario;
+    EXPECT_TRUE(SameOutcome(outcome.text, c.text)) << c.scenario << ": " << Utf8(outcome.text);
+  }
+
+  // One line per request, in order, each naming its number and scenario; the
+  // password never appears, only whether it matched.
+  const std::vector<std::string> lines = RecordLines();
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const auto& c = cases[i];
+    EXPECT_EQ(line.rfind("{\"request\":" + std::to_string(i + 1) + ",", 0), 0u) << line;
+    EXPECT_NE(line.find("\"para\":\"" + Utf8(c.number) + "\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"scenario\":\"" + std::string(c.scenario) + "\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"senha\":\"***\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"senha_correct\":true"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"texto\":\"Pedido 4711 enviado\""), std::string::npos) << line;
+    EXPECT_EQ(line.find("segredo-42"), std::string::npos) << line;
+  }
+}
+
+// The simulator runs with --sequence -5,reset,-5,accept: a host that retries sees each in turn.
+TEST(Sequence, EachRequestTakesTheNextReplyThenTheGatewaysRulesReturn) {
+  const struct {
+    std::int32_t result;
+    std::u16string text;
+  } expected[] = {
+      {0, u"Sistema indisponível tente novamente mais tarde."},
+      {0, kReset},
+      {0, u"Sistema indisponível tente novamente mais tarde."},
+      {1, u"100001"},
+      {0, u"Usuário ou senha inválidos."},  // the sequence is over: a magic number again
+  };
+  const std::u16string numbers[] = {u"1199998888", u"1199998888", u"1199998888", u"1199998888", u"1190000008"};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Outcome outcome = Send(numbers[i]);
+    EXPECT_EQ(outcome.result, expected[i].result) << "request " << i + 1;
+    EXPECT_TRUE(SameOutcome(outcome.text, expected[i].text)) << "request " << i + 1 << ": " << Utf8(outcome.text);
+  }
+}

@@ -1,0 +1,125 @@
+// [CONEXAO]: how SERVIDOR and the timeouts are read, where the effective values
+// come from, and whole sends natively (the shared cases, and a second gateway on
+// another port that only SERVIDOR leads to).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_gateway/ConnectionCases.h"
+#include "fake_gateway/FakeGateway.h"
+#include "fake_gateway/NativeHarness.h"
+#include "gateway/BuiltInEndpoint.h"
+#include "gateway/ConnectionSettings.h"
+
+using gateway::Origin;
+using http::Scheme;
+
+TEST(ParseServerAddress, AcceptsHostPortAndHttp) {
+  const struct {
+    std::u16string text;
+    Scheme scheme;
+    std::u16string host;
+    unsigned short port;
+  } cases[] = {
+      {u"sms.example.com", Scheme::kHttp, u"sms.example.com", 80},
+      {u"10.0.0.7:8080", Scheme::kHttp, u"10.0.0.7", 8080},
+      {u"http://sandbox-1.example.com", Scheme::kHttp, u"sandbox-1.example.com", 80},
+      {u"Http://Sandbox:65535", Scheme::kHttp, u"Sandbox", 65535},
+      {u"localhost:00080", Scheme::kHttp, u"localhost", 80},
+      {u"https://sms.example.com", Scheme::kHttps, u"sms.example.com", 443},
+      {u"HTTPS://sms.example.com:8443", Scheme::kHttps, u"sms.example.com", 8443},
+  };
+  for (const auto& c : cases) {
+    const auto address = gateway::ParseServerAddress(c.text);
+    ASSERT_TRUE(address.has_value());
+    EXPECT_EQ(address->scheme, c.scheme);
+    EXPECT_EQ(address->host, c.host);
+    EXPECT_EQ(address->port, c.port);
+  }
+  for (const std::u16string_view bad :
+       {u"", u":80", u"host:", u"host:0", u"host:65536", u"host:8o", u"host/", u"host/api", u"host?a", u"host#a",
+        u"http://", u"http://:80", u"ftp://host", u"//host", u"ho st", u"host\u00E9", u"[::1]:80", u"a:1:2"}) {
+    EXPECT_FALSE(gateway::ParseServerAddress(bad).has_value()) << std::string(bad.begin(), bad.end());
+  }
+  EXPECT_FALSE(gateway::ParseServerAddress(std::u16string(254, u'a')).has_value());
+  EXPECT_TRUE(gateway::ParseServerAddress(std::u16string(253, u'a')).has_value());
+}
+
+TEST(ParseTimeoutMs, WholeMillisecondsUpToTenMinutes) {
+  EXPECT_EQ(gateway::ParseTimeoutMs(u"1"), 1u);
+  EXPECT_EQ(gateway::ParseTimeoutMs(u"600000"), 600000u);
+  EXPECT_EQ(gateway::ParseTimeoutMs(u"000015000"), 15000u);
+  for (const std::u16string_view bad : {u"", u"0", u"000", u"600001", u"-1", u"+1", u"1.0", u"1e3", u"15 s", u"x"}) {
+    EXPECT_FALSE(gateway::ParseTimeoutMs(bad).has_value()) << std::string(bad.begin(), bad.end());
+  }
+}
+
+TEST(ApplyConnectionKeys, EachKeyReplacesOnlyItsOwnPart) {
+  std::u16string_view invalidKey;
+  const auto Apply = [](const gateway::ConnectionKeys& keys, std::u16string_view& invalid) {
+    return gateway::ApplyConnectionKeys(gateway::GatewayEndpoint(), keys, invalid);
+  };
+  const auto builtIn = Apply({}, invalidKey);
+  ASSERT_TRUE(builtIn.has_value());
+  EXPECT_EQ(builtIn->endpoint.host, gateway::GatewayEndpoint().host);
+  EXPECT_EQ(builtIn->endpoint.port, gateway::GatewayEndpoint().port);
+  EXPECT_EQ(builtIn->endpoint.connectTimeoutMs, gateway::GatewayEndpoint().connectTimeoutMs);
+  EXPECT_EQ(builtIn->endpoint.readTimeoutMs, gateway::GatewayEndpoint().readTimeoutMs);
+  EXPECT_EQ(builtIn->server, Origin::kBuiltIn);
+  EXPECT_EQ(builtIn->connectTimeout, Origin::kBuiltIn);
+  EXPECT_EQ(builtIn->readTimeout, Origin::kBuiltIn);
+
+  const auto server = Apply({u"gw.example.com", std::nullopt, std::nullopt}, invalidKey);
+  ASSERT_TRUE(server.has_value());
+  EXPECT_EQ(server->endpoint.host, u"gw.example.com");
+  EXPECT_EQ(server->endpoint.port, 80);
+  EXPECT_EQ(server->endpoint.connectTimeoutMs, gateway::GatewayEndpoint().connectTimeoutMs);
+  EXPECT_EQ(server->server, Origin::kIniFile);
+  EXPECT_EQ(server->readTimeout, Origin::kBuiltIn);
+
+  const auto waits = Apply({std::nullopt, u"1234", u"5678"}, invalidKey);
+  ASSERT_TRUE(waits.has_value());
+  EXPECT_EQ(waits->endpoint.host, gateway::GatewayEndpoint().host);
+  EXPECT_EQ(waits->endpoint.connectTimeoutMs, 1234u);
+  EXPECT_EQ(waits->endpoint.readTimeoutMs, 5678u);
+  EXPECT_EQ(waits->server, Origin::kBuiltIn);
+  EXPECT_EQ(waits->connectTimeout, Origin::kIniFile);
+  EXPECT_EQ(waits->readTimeout, Origin::kIniFile);
+
+  EXPECT_FALSE(Apply({u"https://gw.example.com", std::nullopt, std::nullopt}, invalidKey));
+  EXPECT_EQ(invalidKey, u"SERVIDOR");
+  EXPECT_FALSE(Apply({std::nullopt, std::nullopt, u"0"}, invalidKey));
+  EXPECT_EQ(invalidKey, u"TIMEOUT_RESPOSTA");
+  EXPECT_EQ(gateway::InvalidValueText(u"TIMEOUT_CONEXAO"),
+            u"Erro no Mivora.ini. Valor inválido em [CONEXAO] TIMEOUT_CONEXAO.");
+}
+
+namespace {
+
+class ConexaoSend : public ::testing::Test {
+ protected:
+  fake_gateway::FakeGateway gateway{MIVORA_GATEWAY_PORT};
+  native_host::NativeHarness harness{gateway};
+};
+
+}  // namespace
+
+TEST_F(ConexaoSend, InvalidValuesSendNothing) { connection_cases::CheckInvalidValues(harness); }
+TEST_F(ConexaoSend, ValidValues) { connection_cases::CheckValidValues(harness); }
+
+// A second gateway that only SERVIDOR leads to; the built-in one hears nothing.
+TEST_F(ConexaoSend, ServerLeadsToAnotherPort) {
+  constexpr std::uint16_t kOtherPort = MIVORA_GATEWAY_PORT + 50;
+  fake_gateway::FakeGateway other(kOtherPort);
+  other.Push(fake_gateway::Script::Http("200 OK", "777"));
+  harness.WriteIni(
+      "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n[CONEXAO]\r\nSERVIDOR=http://localhost:" +
+      std::to_string(kOtherPort) + "\r\n");
+  const send_cases::Outcome outcome = harness.Send(u"1198765432", u"Oi");
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.text, u"777");
+  ASSERT_EQ(other.Requests().size(), 1u);
+  EXPECT_TRUE(other.Requests()[0].starts_with("GET /api/Mivora/?usuario=u&senha=s&de=f&para=1198765432&texto=Oi "
+                                              "HTTP/1.1\r\nHost: localhost\r\n"));
+  EXPECT_TRUE(gateway.Requests().empty());
+}

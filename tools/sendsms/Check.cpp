@@ -1,0 +1,300 @@
+#include "sendsms/Check.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gateway/BuiltInEndpoint.h"
+#include "gateway/Configuration.h"
+#include "http/SocketErrorText.h"
+#include "platform/Socket.h"
+#include "sendsms/Host.h"
+#include "text/Charsets.h"
+#include "text/Text.h"
+
+namespace sendsms {
+namespace {
+
+constexpr int kReady = 0;
+constexpr int kNotReady = 1;
+constexpr int kNoLibrary = 3;
+
+std::u16string Number(unsigned long long value) { return text::DecodeLatin1(std::to_string(value)); }
+
+std::u16string Quoted(std::u16string_view value) { return text::Join({u"\"", value, u"\""}); }
+
+// A label padded so that the values line up.
+std::u16string Field(std::u16string_view label, std::u16string_view value) {
+  std::u16string line(label);
+  line += u":";
+  while (line.size() < 18) line += u' ';
+  return line + std::u16string(value) + u"\n";
+}
+
+// What the loaded library says about itself, or what this sendsms was built with
+// when the library carries no version resource (libMivora.so).
+struct LibraryIdentity {
+  std::u16string version;
+  std::u16string versionSource;
+  http::Endpoint builtIn;
+  std::u16string builtInSource;
+};
+
+// The resource's GatewayDefaults are written in [CONEXAO]'s own syntax, "KEY=value; ...".
+std::optional<http::Endpoint> ParseGatewayDefaults(std::u16string_view defaults) {
+  gateway::ConnectionKeys keys;
+  while (!defaults.empty()) {
+    const std::size_t end = defaults.find(u';');
+    const std::u16string_view item = text::Trim(defaults.substr(0, end));
+    defaults = end == std::u16string_view::npos ? std::u16string_view() : defaults.substr(end + 1);
+    const std::size_t equals = item.find(u'=');
+    if (equals == std::u16string_view::npos) return std::nullopt;
+    const std::u16string_view key = item.substr(0, equals);
+    const std::u16string value(item.substr(equals + 1));
+    if (key == gateway::kServerKey) keys.server = value;
+    if (key == gateway::kConnectTimeoutKey) keys.connectTimeout = value;
+    if (key == gateway::kReadTimeoutKey) keys.readTimeout = value;
+  }
+  if (!keys.server || !keys.connectTimeout || !keys.readTimeout) return std::nullopt;
+  std::u16string_view invalidKey;
+  const auto settings = gateway::ApplyConnectionKeys(gateway::GatewayEndpoint(), keys, invalidKey);
+  if (!settings) return std::nullopt;
+  return settings->endpoint;
+}
+
+LibraryIdentity IdentityOf(const LoadedLibrary& library) {
+  const std::u16string name(LibraryFileName());
+  LibraryIdentity identity{text::DecodeLatin1(MIVORA_VERSION),
+                           u"the version of this sendsms build: " + name + u" has no version resource",
+                           gateway::GatewayEndpoint(), u"built into this sendsms build"};
+  if (const auto version = library.VersionString(u"FileVersion")) {
+    identity.version = *version;
+    identity.versionSource = u"from the version resource of " + name;
+  }
+  if (const auto defaults = library.VersionString(u"GatewayDefaults")) {
+    if (const auto endpoint = ParseGatewayDefaults(*defaults)) {
+      identity.builtIn = *endpoint;
+      identity.builtInSource = u"built into " + name;
+    }
+  }
+  return identity;
+}
+
+std::u16string SocketErrorText(const platform::SocketError& error) {
+  std::u16string textOut = u"Socket Error # " + Number(static_cast<unsigned>(error.number()));
+  const std::u16string description = text::DecodeLatin1(http::SocketErrorDescription(error.number()));
+  if (!description.empty()) textOut += u" " + description;
+  return textOut;
+}
+
+std::u16string Milliseconds(std::chrono::steady_clock::duration elapsed) {
+  return Number(static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count())) +
+         u" ms";
+}
+
+class Check {
+ public:
+  int Run() {
+    const std::u16string libraryName(LibraryFileName());
+    std::u16string error;
+    const auto library = LoadLibraryBesideProgram(error);
+    std::optional<LibraryIdentity> identity;
+    if (library) {
+      identity = IdentityOf(*library);
+      Out(Field(u"Library", library->Path()));
+      Out(Field(u"Version", identity->version + u" (" + identity->versionSource + u")"));
+    } else {
+      Out(Field(u"Library", u"cannot be loaded: " + error));
+      Problem(libraryName + u" cannot be loaded: put " + libraryName +
+              u" in the folder of this program (the DLL is 32-bit: a 32-bit program loads it).");
+    }
+    const http::Endpoint builtIn = identity ? identity->builtIn : gateway::GatewayEndpoint();
+    const std::u16string builtInSource = identity ? identity->builtInSource : u"built into this sendsms build";
+
+    const std::u16string folder = CurrentDirectory();
+    Out(Field(u"Working folder", folder));
+    const gateway::ConfigurationFile file = gateway::ReadConfigurationFile();
+    ReportFile(file, folder);
+
+    gateway::ConnectionSettings ignored;
+    if (const auto outcome = gateway::ConfigurationProblem(file, builtIn, ignored)) {
+      Out(Field(u"SendSMS answers", Quoted(*outcome)));
+    }
+
+    const std::optional<gateway::ConnectionSettings> settings = Effective(file.connection, builtIn);
+    if (settings) {
+      const auto source = [&](gateway::Origin origin, std::u16string_view key) {
+        if (origin == gateway::Origin::kIniFile) return u"from [CONEXAO] " + std::u16string(key);
+        return builtInSource;
+      };
+      const http::Endpoint& endpoint = settings->endpoint;
+      Out(Field(u"Gateway", u"http://" + endpoint.host + u":" + Number(endpoint.port) + u" (" +
+                                source(settings->server, gateway::kServerKey) + u")"));
+      Out(Field(u"Connect timeout", Number(endpoint.connectTimeoutMs) + u" ms (" +
+                                        source(settings->connectTimeout, gateway::kConnectTimeoutKey) + u")"));
+      Out(Field(u"Reply timeout", Number(endpoint.readTimeoutMs) + u" ms (" +
+                                      source(settings->readTimeout, gateway::kReadTimeoutKey) + u")"));
+      TryGateway(endpoint, settings->server == gateway::Origin::kIniFile);
+    } else {
+      Out(Field(u"Gateway", u"unknown: [CONEXAO] SERVIDOR is not valid; nothing tried"));
+    }
+
+    for (const std::u16string& problem : problems_) Out(u"PROBLEM: " + problem + u"\n");
+    Out(problems_.empty() ? u"Ready: SendSMS can read Mivora.ini and reach the gateway.\n"
+                          : u"Not ready: " + Number(problems_.size()) + u" problem(s) above.\n");
+    return problems_.empty() ? kReady : kNotReady;
+  }
+
+ private:
+  void Out(std::u16string_view line) { WriteOut(line); }
+  void Problem(std::u16string text) { problems_.push_back(std::move(text)); }
+
+  void ReportFile(const gateway::ConfigurationFile& file, std::u16string_view folder) {
+    if (!file.present) {
+      Out(Field(u"Mivora.ini", u"not found in the working folder"));
+      Problem(u"There is no Mivora.ini in " + std::u16string(folder) +
+              u": create it there (start from Mivora.ini.example), or start the program in the folder that "
+              u"holds it.");
+      return;
+    }
+    Out(Field(u"Mivora.ini", u"found"));
+    const struct {
+      std::u16string_view section;
+      std::u16string_view key;
+      const std::optional<std::u16string>& value;
+      bool secret;
+      std::u16string_view line;  // what to write when it is missing
+    } keys[] = {
+        {u"GERAL", u"TIPO", file.tipo, false, u"TIPO=TALVIREN"},
+        {u"LOGIN", u"LOGIN", file.login, false, u"LOGIN=<your gateway user name>"},
+        {u"LOGIN", u"SENHA", file.senha, true, u"SENHA=<your gateway password>"},
+        {u"LOGIN", u"FROM", file.from, false, u"FROM=<the sender name shown to the recipient>"},
+        {gateway::kConnectionSection, gateway::kServerKey, file.connection.server, false, u""},
+        {gateway::kConnectionSection, gateway::kConnectTimeoutKey, file.connection.connectTimeout, false, u""},
+        {gateway::kConnectionSection, gateway::kReadTimeoutKey, file.connection.readTimeout, false, u""},
+    };
+    for (const auto& key : keys) {
+      const std::u16string name = u"  [" + std::u16string(key.section) + u"] " + std::u16string(key.key);
+      const bool optional = key.line.empty();
+      if (!key.value) {
+        Out(name + (optional ? u": not set (optional)\n" : u": MISSING\n"));
+        if (!optional) {
+          Problem(u"[" + std::u16string(key.section) + u"] " + std::u16string(key.key) +
+                  u" is missing from Mivora.ini: add the line " + std::u16string(key.line) + u" under [" +
+                  std::u16string(key.section) + u"].");
+        }
+      } else if (key.secret) {
+        Out(name + u": set (not shown)\n");
+      } else {
+        Out(name + u"=" + *key.value + u"\n");
+      }
+    }
+    if (file.tipo && text::Trim(*file.tipo) != u"TALVIREN") {
+      Problem(u"[GERAL] TIPO is " + Quoted(*file.tipo) + u", not TALVIREN: write TIPO=TALVIREN.");
+    }
+  }
+
+  // The endpoint with every valid [CONEXAO] key applied; each invalid key is a
+  // problem of its own. nullopt when SERVIDOR is invalid: there is nothing to try.
+  std::optional<gateway::ConnectionSettings> Effective(const gateway::ConnectionKeys& keys,
+                                                       const http::Endpoint& builtIn) {
+    const struct {
+      std::optional<std::u16string> gateway::ConnectionKeys::*member;
+      std::u16string_view key;
+      std::u16string_view advice;
+    } parts[] = {
+        {&gateway::ConnectionKeys::server, gateway::kServerKey,
+         u"write host, host:port or http://host:port (no path), or remove the line to use the built-in gateway"},
+        {&gateway::ConnectionKeys::connectTimeout, gateway::kConnectTimeoutKey,
+         u"write a number of milliseconds from 1 to 600000, or remove the line"},
+        {&gateway::ConnectionKeys::readTimeout, gateway::kReadTimeoutKey,
+         u"write a number of milliseconds from 1 to 600000, or remove the line"},
+    };
+    gateway::ConnectionKeys valid;
+    bool serverValid = true;
+    for (const auto& part : parts) {
+      const std::optional<std::u16string>& value = keys.*part.member;
+      if (!value) continue;
+      gateway::ConnectionKeys alone;
+      alone.*part.member = value;
+      std::u16string_view invalidKey;
+      if (gateway::ApplyConnectionKeys(builtIn, alone, invalidKey)) {
+        valid.*part.member = value;
+        continue;
+      }
+      if (part.key == gateway::kServerKey) serverValid = false;
+      Problem(u"[CONEXAO] " + std::u16string(part.key) + u"=" + *value + u" is not valid: " +
+              std::u16string(part.advice) + u".");
+    }
+    if (!serverValid) return std::nullopt;
+    std::u16string_view invalidKey;
+    return gateway::ApplyConnectionKeys(builtIn, valid, invalidKey);
+  }
+
+  void TryGateway(const http::Endpoint& endpoint, bool fromIniFile) {
+    const std::u16string where = fromIniFile ? u"the host in [CONEXAO] SERVIDOR"
+                                             : u"the built-in gateway (set [CONEXAO] SERVIDOR for another)";
+    const std::string host = text::EncodeUtf8(endpoint.host);
+    try {
+      const platform::SocketLibrary sockets;
+      const auto resolving = std::chrono::steady_clock::now();
+      std::string address;
+      try {
+        address = platform::ResolveFirstAddress(host);
+      } catch (const platform::SocketError& error) {
+        Out(Field(u"Name resolution", endpoint.host + u": failed after " +
+                                          Milliseconds(std::chrono::steady_clock::now() - resolving) + u", " +
+                                          SocketErrorText(error)));
+        Problem(u"The gateway name " + endpoint.host + u" cannot be resolved (" + SocketErrorText(error) +
+                u"): check " + where + u" and this machine's DNS settings.");
+        return;
+      }
+      Out(Field(u"Name resolution", endpoint.host + u" -> " + text::DecodeLatin1(address) + u" in " +
+                                        Milliseconds(std::chrono::steady_clock::now() - resolving)));
+      const std::u16string target = text::DecodeLatin1(address) + u":" + Number(endpoint.port);
+      const auto connecting = std::chrono::steady_clock::now();
+      try {
+        const platform::TcpConnection connection(address, endpoint.port,
+                                                 std::chrono::milliseconds(endpoint.connectTimeoutMs));
+        Out(Field(u"TCP connect", target + u" connected in " +
+                                      Milliseconds(std::chrono::steady_clock::now() - connecting)));
+      } catch (const platform::SocketError& error) {
+        Out(Field(u"TCP connect", target + u" failed after " +
+                                      Milliseconds(std::chrono::steady_clock::now() - connecting) + u", " +
+                                      SocketErrorText(error)));
+        Problem(u"No TCP connection to the gateway at " + target + u" (" + SocketErrorText(error) +
+                u"): check that the gateway runs there and that no firewall blocks the way; check " + where + u".");
+      } catch (const platform::SocketTimeout&) {
+        Out(Field(u"TCP connect", target + u" no answer within " + Number(endpoint.connectTimeoutMs) + u" ms"));
+        Problem(u"The gateway at " + target + u" does not answer within " + Number(endpoint.connectTimeoutMs) +
+                u" ms: check the network and firewall, or raise [CONEXAO] TIMEOUT_CONEXAO.");
+      }
+    } catch (const platform::SocketError& error) {
+      Problem(u"The system's sockets cannot be started (" + SocketErrorText(error) + u").");
+    }
+  }
+
+  std::vector<std::u16string> problems_;
+};
+
+}  // namespace
+
+int RunCheck() { return Check().Run(); }
+
+int RunVersion() {
+  WriteOut(u"sendsms " + text::DecodeLatin1(MIVORA_VERSION) + u"\n");
+  std::u16string error;
+  const auto library = LoadLibraryBesideProgram(error);
+  if (!library) {
+    WriteError(u"sendsms: cannot load " + error + u"\n");
+    return kNoLibrary;
+  }
+  const LibraryIdentity identity = IdentityOf(*library);
+  WriteOut(std::u16string(LibraryFileName()) + u" " + identity.version + u" (" + identity.versionSource + u")\n");
+  WriteOut(u"  " + library->Path() + u"\n");
+  if (const auto defaults = library->VersionString(u"GatewayDefaults")) WriteOut(u"  built in: " + *defaults + u"\n");
+  return kReady;
+}
+
+}  // namespace sendsms
