@@ -46,8 +46,8 @@ inline std::vector<double> Ratios(const std::vector<double>& ours, const std::ve
 // "1.213 (quartiles 1.190-1.240, range 1.150-1.300, 15 repetitions)"
 inline std::string Describe(const Spread& s) {
   char line[160];
-  std::snprintf(line, sizeof line, "%.3f (quartiles %.3f-%.3f, range %.3f-%.3f, %zu repetitions)", s.median, s.q1,
-                s.q3, s.min, s.max, s.count);
+  std::snprintf(line, sizeof line, "%.3f (quartiles %.3f-%.3f, range %.3f-%.3f, %zu repetitions)", s.median, s.q1, s.q3,
+                s.min, s.max, s.count);
   return line;
 }
 

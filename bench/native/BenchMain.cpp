@@ -28,8 +28,8 @@ const char* const kReply =
     "Connection: close\r\n\r\n48151623";
 
 void CountAllocations(benchmark::State& state, const bench::CountedScope& scope) {
-  state.counters["allocs/call"] = benchmark::Counter(static_cast<double>(scope.Allocations()),
-                                                     benchmark::Counter::kAvgIterations);
+  state.counters["allocs/call"] =
+      benchmark::Counter(static_cast<double>(scope.Allocations()), benchmark::Counter::kAvgIterations);
 }
 
 void BM_SendSMS(benchmark::State& state) {
@@ -137,7 +137,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, label] : peers) {
       const auto theirs = times_.find(name);
       if (theirs == times_.end()) continue;
-      std::printf("  %-55s %s\n", label, bench::Describe(bench::SpreadOf(bench::Ratios(ours->second, theirs->second))).c_str());
+      std::printf("  %-55s %s\n", label,
+                  bench::Describe(bench::SpreadOf(bench::Ratios(ours->second, theirs->second))).c_str());
     }
   }
 

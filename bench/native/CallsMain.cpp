@@ -18,8 +18,8 @@
 
 int main(int argc, char** argv) {
   const std::string_view client = argc == 3 ? argv[1] : "";
-  const bool known = client == "sendsms" || client == "curl" || client == "curl-reused" || client == "raw" ||
-                     client == "raw-file";
+  const bool known =
+      client == "sendsms" || client == "curl" || client == "curl-reused" || client == "raw" || client == "raw-file";
   if (!known || !bench::IsLoopbackGateway()) {
     std::fprintf(stderr, "usage: %s sendsms|curl|curl-reused|raw|raw-file N (in a build whose gateway is 127.0.0.1)\n",
                  argv[0]);

@@ -113,7 +113,8 @@ std::string RequestTarget() {
 std::string RequestUrl(unsigned short port) { return "http://127.0.0.1:" + std::to_string(port) + RequestTarget(); }
 
 std::string RequestHead() {
-  return "GET " + RequestTarget() + " HTTP/1.1\r\nHost: " MIVORA_GATEWAY_HOST
+  return "GET " + RequestTarget() +
+         " HTTP/1.1\r\nHost: " MIVORA_GATEWAY_HOST
          "\r\nAccept: text/html, */*\r\nAccept-Encoding: identity\r\n"
          "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n";
 }

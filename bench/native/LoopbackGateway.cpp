@@ -41,7 +41,8 @@ void LoopbackGateway::Serve() {
     const int connection = accept(listener_, nullptr, nullptr);
     if (connection < 0) continue;
     std::string head;
-    for (ssize_t n; head.find("\r\n\r\n") == std::string::npos && (n = recv(connection, buffer, sizeof buffer, 0)) > 0;) {
+    for (ssize_t n;
+         head.find("\r\n\r\n") == std::string::npos && (n = recv(connection, buffer, sizeof buffer, 0)) > 0;) {
       head.append(buffer, static_cast<std::size_t>(n));
     }
     for (std::string_view rest = reply_; !rest.empty();) {

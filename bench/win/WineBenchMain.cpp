@@ -192,7 +192,8 @@ void PrintRatios(const std::map<std::string, std::vector<double>>& values, const
   for (const std::string& peer : peers) {
     const auto theirs = values.find(peer);
     if (peer == "sendsms" || theirs == values.end()) continue;
-    std::printf("  %-72s %s\n", Label(peer, threaded), bench::Describe(bench::SpreadOf(bench::Ratios(ours->second, theirs->second))).c_str());
+    std::printf("  %-72s %s\n", Label(peer, threaded),
+                bench::Describe(bench::SpreadOf(bench::Ratios(ours->second, theirs->second))).c_str());
   }
 }
 

@@ -1,11 +1,10 @@
 // SendSMS and the raw Winsock clients.
-#include <winsock2.h>
-#include <windows.h>
-
-#include "WinClients.h"
+#include <winsock2.h>  // brings windows.h, after itself
 
 #include <cstring>
 #include <stdexcept>
+
+#include "WinClients.h"
 
 namespace winbench {
 namespace {
@@ -52,7 +51,9 @@ std::string RequestTarget() {
 }
 
 SendSmsClient::SendSmsClient(mivora_send_fn send)
-    : send_(send), number_(mivora_make_textz(u"1198765432")), message_(mivora_make_textz(u"Pedido 4711 enviado hoje")) {}
+    : send_(send),
+      number_(mivora_make_textz(u"1198765432")),
+      message_(mivora_make_textz(u"Pedido 4711 enviado hoje")) {}
 
 SendSmsClient::~SendSmsClient() {
   mivora_free_text(number_);
@@ -103,7 +104,8 @@ bool RawClient::Call() {
   if (connected && send(s, head_.data(), static_cast<int>(head_.size()), 0) == static_cast<int>(head_.size())) {
     char buffer[4096];
     // Stops once the whole reply is in, as a client that reads Content-Length does.
-    for (int n; total < kReplySize && (n = recv(s, buffer, sizeof buffer, 0)) > 0;) total += static_cast<std::size_t>(n);
+    for (int n; total < kReplySize && (n = recv(s, buffer, sizeof buffer, 0)) > 0;)
+      total += static_cast<std::size_t>(n);
   }
   closesocket(s);
   return total == kReplySize;
