@@ -1,7 +1,6 @@
 #include "boundary/HostString.h"
 
 #include <atomic>
-#include <string_view>
 
 #include "platform/CodePage.h"
 #include "text/CodePages.h"
@@ -23,17 +22,21 @@ HeldInput::~HeldInput() {
   if (counted_) std::atomic_ref<std::int32_t>(HeaderOf(text_)->refCount).fetch_sub(1);
 }
 
-std::u16string HeldInput::Text() const {
+std::u16string_view HeldInput::Units() const {
   if (text_ == nullptr) return {};
   const HostStringHeader& header = *HeaderOf(text_);
   if (header.length <= 0) return {};
   const auto length = static_cast<std::size_t>(header.length);
-  if (header.elementSize == 1) {
+  if (header.elementSize != 1) return std::u16string_view(static_cast<const char16_t*>(text_), length);
+  if (converted_.empty()) {
     const std::string_view bytes(static_cast<const char*>(text_), length);
-    if (auto decoded = platform::SystemDecodeCodePage(header.codePage, bytes)) return std::move(*decoded);
-    return text::DecodeCodePageByTables(header.codePage, bytes);
+    if (auto decoded = platform::SystemDecodeCodePage(header.codePage, bytes)) {
+      converted_ = std::move(*decoded);
+    } else {
+      converted_ = text::DecodeCodePageByTables(header.codePage, bytes);
+    }
   }
-  return std::u16string(static_cast<const char16_t*>(text_), length);
+  return converted_;
 }
 
 }  // namespace boundary

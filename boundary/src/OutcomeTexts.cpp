@@ -1,11 +1,14 @@
 #include "boundary/OutcomeTexts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "boundary/HostString.h"
@@ -24,6 +27,69 @@ std::atomic_ref<std::int32_t> CountOf(const void* text) { return std::atomic_ref
 
 // The start of the allocation behind one of the library's outcome texts.
 void* BlockOf(char16_t* text) { return reinterpret_cast<unsigned char*>(text) - kOutcomeHeaderBytes; }
+
+// Storage for the index's nodes, kept when a node is freed and handed out again:
+// each call adds a text and frees one, so once the host's texts have all been seen
+// the index allocates nothing. Used only under the registry's lock.
+class NodePool {
+ public:
+  NodePool() = default;
+  NodePool(const NodePool&) = delete;
+  NodePool& operator=(const NodePool&) = delete;
+  ~NodePool() {
+    while (free_ != nullptr) ::operator delete(std::exchange(free_, free_->next));
+  }
+
+  void* Take(std::size_t bytes) {
+    if (bytes != nodeBytes_ || free_ == nullptr) {
+      if (nodeBytes_ == 0) nodeBytes_ = bytes;
+      return ::operator new(std::max(bytes, sizeof(Free)));
+    }
+    return std::exchange(free_, free_->next);
+  }
+
+  void Give(void* block, std::size_t bytes) {
+    if (bytes != nodeBytes_) {
+      ::operator delete(block);
+      return;
+    }
+    free_ = new (block) Free{free_};
+  }
+
+ private:
+  struct Free {
+    Free* next;
+  };
+  std::size_t nodeBytes_ = 0;  // single objects of this size are kept; anything else goes back at once
+  Free* free_ = nullptr;
+};
+
+// The allocator of the index: single nodes through the pool, bucket arrays straight.
+template <class T>
+struct PooledAllocator {
+  using value_type = T;
+  NodePool* pool;
+
+  explicit PooledAllocator(NodePool* p) noexcept : pool(p) {}
+  template <class U>
+  PooledAllocator(const PooledAllocator<U>& other) noexcept : pool(other.pool) {}
+
+  T* allocate(std::size_t n) {
+    if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T)));
+    return static_cast<T*>(pool->Take(sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t n) noexcept {
+    if (n != 1) {
+      ::operator delete(block);
+    } else {
+      pool->Give(block, sizeof(T));
+    }
+  }
+  template <class U>
+  bool operator==(const PooledAllocator<U>& other) const noexcept {
+    return pool == other.pool;
+  }
+};
 
 // Every outcome text handed out and not yet freed. A text leaves it when the host
 // passes it back in Retorno holding its last reference, or when a later call's
@@ -124,9 +190,14 @@ class OutcomeRegistry {
     std::free(BlockOf(text));
   }
 
+  using SlotAllocator = PooledAllocator<std::pair<const void* const, std::size_t>>;
+
   std::mutex mutex_;
-  std::vector<char16_t*> texts_;                          // in sweep order
-  std::unordered_map<const void*, std::size_t> slots_;  // text -> its index in texts_
+  std::vector<char16_t*> texts_;  // in sweep order
+  NodePool pool_;                 // before slots_, which gives its nodes back to it
+  // text -> its index in texts_
+  std::unordered_map<const void*, std::size_t, std::hash<const void*>, std::equal_to<const void*>, SlotAllocator> slots_{
+      16, std::hash<const void*>(), std::equal_to<const void*>(), SlotAllocator(&pool_)};
   std::size_t cursor_ = 0;                                // next text the sweep checks
 };
 

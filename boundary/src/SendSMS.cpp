@@ -18,8 +18,8 @@ constexpr std::u16string_view kCallPrefix = u"Mivora.dll erro: ";
 // Steps of one call; the checks write what the host's Retorno receives.
 std::int32_t RunCall(const HeldInput& number, const HeldInput& message, std::u16string& retorno) {
   gateway::regSMS record;
-  if (!record.ValidaTelefone(number.Text(), retorno)) return 0;
-  if (!record.ValidaMensagem(message.Text(), retorno)) return 0;
+  if (!record.ValidaTelefone(number.Units(), retorno)) return 0;
+  if (!record.ValidaMensagem(message.Units(), retorno)) return 0;
   std::u16string outcome;
   record.Mivora(outcome);
   retorno = std::move(outcome);

@@ -22,6 +22,11 @@ bool Refuse(regSMS& registro, std::u16string& retorno, std::u16string_view reaso
   return false;
 }
 
+// The value moved out (the optional stays engaged), or the empty text.
+std::u16string ValueOrEmpty(std::optional<std::u16string>& value) {
+  return value ? std::move(*value) : std::u16string();
+}
+
 }  // namespace
 
 ConfigurationFile ReadConfigurationFile() {
@@ -60,23 +65,23 @@ std::optional<std::u16string> ConfigurationProblem(const ConfigurationFile& file
   if (text::Trim(*file.tipo) != kExpectedType) return u"Tipo de arquivo INI inválido.";
   // [CONEXAO] last: an account that is wrong is reported as it always was.
   std::u16string_view invalidKey;
-  const std::optional<ConnectionSettings> applied = ApplyConnectionKeys(builtIn, file.connection, invalidKey);
+  std::optional<ConnectionSettings> applied = ApplyConnectionKeys(builtIn, file.connection, invalidKey);
   if (!applied) return InvalidValueText(invalidKey);
-  settings = *applied;
+  settings = std::move(*applied);
   return std::nullopt;
 }
 
 bool LeConfiguracao(regSMS& registro, std::u16string& retorno) {
   registro.ComErro = false;
-  const ConfigurationFile file = ReadConfigurationFile();
-  registro.Login = file.login.value_or(u"");
-  registro.Senha = file.senha.value_or(u"");
-  registro.From = file.from.value_or(u"");
+  ConfigurationFile file = ReadConfigurationFile();
+  registro.Login = ValueOrEmpty(file.login);
+  registro.Senha = ValueOrEmpty(file.senha);
+  registro.From = ValueOrEmpty(file.from);
   ConnectionSettings settings;
   if (const std::optional<std::u16string> problem = ConfigurationProblem(file, GatewayEndpoint(), settings)) {
     return Refuse(registro, retorno, *problem);
   }
-  registro.Gateway = settings.endpoint;
+  registro.Gateway = std::move(settings.endpoint);
   return true;
 }
 

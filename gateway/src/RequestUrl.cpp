@@ -1,38 +1,56 @@
 #include "gateway/RequestUrl.h"
 
+#include <array>
+
 #include "text/BestFit.h"
-#include "text/Text.h"
 
 namespace gateway {
 namespace {
 
-constexpr std::u16string_view kPathAndQuery = u"/api/Mivora/?usuario=%s&senha=%s&de=%s&para=%s&texto=%s";
+// The query with the five values in order; written piece by piece into one string.
+constexpr std::u16string_view kScheme = u"http://";
+constexpr std::u16string_view kQueryBefore[] = {u"/api/Mivora/?usuario=", u"&senha=", u"&de=", u"&para=", u"&texto="};
 
-bool NeedsEscape(unsigned char byte) {
-  if (byte <= 32 || byte == 127) return true;
-  for (char reserved : {'%', '&', '=', '#', '+', '\\'}) {
-    if (byte == static_cast<unsigned char>(reserved)) return true;
+constexpr std::array<bool, 128> MakeEscapeTable() {
+  std::array<bool, 128> table{};
+  for (int byte = 0; byte <= 32; ++byte) table[byte] = true;
+  table[127] = true;
+  for (char reserved : {'%', '&', '=', '#', '+', '\\'}) table[static_cast<unsigned char>(reserved)] = true;
+  return table;
+}
+constexpr std::array<bool, 128> kNeedsEscape = MakeEscapeTable();
+
+// Appends the escaped value: each character reduced to ASCII, then escaped. At most
+// three units per unit of the value, so the caller reserves that and nothing grows.
+void AppendEscaped(std::u16string& out, std::u16string_view value, bool spaceAsPlus) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  const std::size_t had = out.size();
+  out.resize(had + value.size() * 3);
+  char16_t* const begin = out.data() + had;
+  char16_t* units = begin;
+  const auto put = [&](unsigned char byte) {
+    if (spaceAsPlus && byte == ' ') {
+      *units++ = u'+';
+    } else if (kNeedsEscape[byte & 0x7F]) {
+      units[0] = u'%';
+      units[1] = kHex[byte >> 4];
+      units[2] = kHex[byte & 0x0F];
+      units += 3;
+    } else {
+      *units++ = byte;
+    }
+  };
+  if (text::IsAscii(value)) {
+    for (const char16_t unit : value) put(static_cast<unsigned char>(unit));
+  } else {
+    for (std::size_t i = 0; i < value.size();) put(static_cast<unsigned char>(text::NextBestFit(value, i)));
   }
-  return false;
+  out.resize(had + static_cast<std::size_t>(units - begin));
 }
 
 std::u16string Escape(std::u16string_view value, bool spaceAsPlus) {
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-  const std::string ascii = text::BestFitToAscii(value);
   std::u16string escaped;
-  escaped.reserve(ascii.size() * 3);
-  for (const char c : ascii) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (spaceAsPlus && byte == ' ') {
-      escaped.push_back(u'+');
-    } else if (NeedsEscape(byte)) {
-      escaped.push_back(u'%');
-      escaped.push_back(kHex[byte >> 4]);
-      escaped.push_back(kHex[byte & 0x0F]);
-    } else {
-      escaped.push_back(byte);
-    }
-  }
+  AppendEscaped(escaped, value, spaceAsPlus);
   return escaped;
 }
 
@@ -43,10 +61,18 @@ std::u16string EscapeQueryValue(std::u16string_view value) { return Escape(value
 std::u16string EscapeMessageValue(std::u16string_view text) { return Escape(text, true); }
 
 std::u16string BuildRequestUrl(const regSMS& registro, std::u16string_view host) {
-  return text::Join({u"http://", host,
-                     text::FillTemplate(kPathAndQuery, {EscapeQueryValue(registro.Login), EscapeQueryValue(registro.Senha),
-                                            EscapeQueryValue(registro.From), EscapeQueryValue(registro.Telefone),
-                                            EscapeMessageValue(registro.MensagemOriginal)})});
+  const std::u16string_view values[] = {registro.Login, registro.Senha, registro.From, registro.Telefone,
+                                        registro.MensagemOriginal};
+  std::size_t longest = kScheme.size() + host.size();
+  for (std::size_t k = 0; k < std::size(values); ++k) longest += kQueryBefore[k].size() + values[k].size() * 3;
+  std::u16string url;
+  url.reserve(longest);
+  url.append(kScheme).append(host);
+  for (std::size_t k = 0; k < std::size(values); ++k) {
+    url.append(kQueryBefore[k]);
+    AppendEscaped(url, values[k], k + 1 == std::size(values));  // only texto sends a space as "+"
+  }
+  return url;
 }
 
 }  // namespace gateway

@@ -24,9 +24,9 @@ void regSMS::Mivora(std::u16string& retorno) {
   if (!LeConfiguracao(*this, retorno)) return;
   try {
     http::HttpClient client(Gateway);
-    const std::u16string reply = client.Get(BuildRequestUrl(*this, Gateway.host));
+    std::u16string reply = client.Get(BuildRequestUrl(*this, Gateway.host));
     if (text::Trim(reply).size() > kLongestRefusalCode) {
-      retorno = reply;  // passed on exactly as received
+      retorno = std::move(reply);  // passed on exactly as received
     } else {
       ComErro = true;
       TraduzErro(reply, retorno);

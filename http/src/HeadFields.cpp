@@ -1,12 +1,13 @@
 #include "HeadFields.h"
 
+#include <cstring>
+
 #include "http/Failure.h"
 #include "http/Limits.h"
 
 namespace http {
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 // Beyond nine digits a code cannot be in any range the client accepts.
@@ -20,42 +21,58 @@ void HeadBudget::Take(std::string_view line) {
   if (bytes_ > kMaxHeaderBytes) throw Failure(u"Max header size exceeded.");
 }
 
+void FieldBytes::Append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (heap_.empty() && size_ + bytes.size() <= kInline) {
+    std::memcpy(inline_ + size_, bytes.data(), bytes.size());
+  } else {
+    if (heap_.empty()) heap_.assign(inline_, size_);
+    heap_.append(bytes);
+  }
+  size_ += bytes.size();
+}
+
 bool HeaderFields::Read(ReplyReader& reader, HeadBudget& budget) {
-  std::string line;
+  std::string_view line;
   for (;;) {
     if (!reader.ReadLine(line)) return false;
     if (line.empty()) return true;
     budget.Take(line);
     if (IsSpaceOrTab(line.front())) {
-      if (!fields_.empty()) {
-        std::string& value = fields_.back().second;
+      if (count_ > 0) {
+        // The value of the field before is the last thing in bytes_, so it grows in place.
+        Field& field = fields_[count_ - 1];
         const std::string_view more = TrimBlanks(line);
-        if (!value.empty() && !more.empty()) value.push_back(' ');
-        value.append(more);
+        if (field.valueSize > 0 && !more.empty()) {
+          bytes_.Append(" ");
+          ++field.valueSize;
+        }
+        bytes_.Append(more);
+        field.valueSize += static_cast<std::uint32_t>(more.size());
       }
       continue;
     }
     const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string_view view(line);
-    fields_.emplace_back(std::string(TrimBlanks(view.substr(0, colon))),
-                         std::string(TrimBlanks(view.substr(colon + 1))));
+    if (colon == std::string_view::npos) continue;
+    if (count_ == fields_.size()) throw Failure(u"Max header count exceeded.");  // the budget stops it first
+    const std::string_view name = TrimBlanks(line.substr(0, colon));
+    const std::string_view value = TrimBlanks(line.substr(colon + 1));
+    Field& field = fields_[count_++];
+    field.name = static_cast<std::uint32_t>(bytes_.size());
+    field.nameSize = static_cast<std::uint32_t>(name.size());
+    bytes_.Append(name);
+    field.value = static_cast<std::uint32_t>(bytes_.size());
+    field.valueSize = static_cast<std::uint32_t>(value.size());
+    bytes_.Append(value);
   }
 }
 
 std::optional<std::string_view> HeaderFields::Find(std::string_view name) const {
-  for (const auto& [fieldName, value] : fields_) {
-    if (EqualsIgnoringCase(fieldName, name)) return std::string_view(value);
+  for (std::size_t i = 0; i < count_; ++i) {
+    const Field& field = fields_[i];
+    if (EqualsIgnoringCase(View(field.name, field.nameSize), name)) return View(field.value, field.valueSize);
   }
   return std::nullopt;
-}
-
-std::vector<std::string_view> HeaderFields::FindAll(std::string_view name) const {
-  std::vector<std::string_view> values;
-  for (const auto& [fieldName, value] : fields_) {
-    if (EqualsIgnoringCase(fieldName, name)) values.emplace_back(value);
-  }
-  return values;
 }
 
 int ParseStatusCode(std::string_view statusLine) {
@@ -70,14 +87,6 @@ int ParseStatusCode(std::string_view statusLine) {
     value = value * 10 + (c - '0');
   }
   return value;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
 }
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view what) {

@@ -3,15 +3,27 @@
 // limits, which count every head line of the reply together (interim replies and
 // chunked trailers included), so a peer that repeats "100 Continue" or sends
 // header lines without end is stopped as surely as one with one huge head.
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "ReplyReader.h"
+#include "http/Limits.h"
 
 namespace http {
+
+// Inline: it runs for every field a reply's head is searched for.
+inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
 
 // Lines and bytes of head lines left for the rest of one reply.
 class HeadBudget {
@@ -23,6 +35,21 @@ class HeadBudget {
   std::size_t bytes_ = 0;
 };
 
+// Bytes appended one after another; the first kInline of them need no allocation,
+// which holds the few short fields of a real reply.
+class FieldBytes {
+ public:
+  std::size_t size() const { return size_; }
+  const char* data() const { return heap_.empty() ? inline_ : heap_.data(); }
+  void Append(std::string_view bytes);
+
+ private:
+  static constexpr std::size_t kInline = 512;
+  char inline_[kInline]{};
+  std::string heap_;  // all the bytes, once they outgrow inline_
+  std::size_t size_ = 0;
+};
+
 class HeaderFields {
  public:
   // Reads field lines up to the empty line; a line starting with a blank continues
@@ -31,11 +58,29 @@ class HeaderFields {
   bool Read(ReplyReader& reader, HeadBudget& budget);
   // The first field of that name (letter case ignored), its value trimmed.
   std::optional<std::string_view> Find(std::string_view name) const;
-  // Every field of that name, in the order received: one list spread over several lines.
-  std::vector<std::string_view> FindAll(std::string_view name) const;
+  // Calls visit with the value of every field of that name, in the order received:
+  // one list spread over several lines. Nothing is collected, so nothing allocated.
+  template <class Visit>
+  void ForEachValue(std::string_view name, Visit visit) const {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Field& field = fields_[i];
+      if (EqualsIgnoringCase(View(field.name, field.nameSize), name)) visit(View(field.value, field.valueSize));
+    }
+  }
 
  private:
-  std::vector<std::pair<std::string, std::string>> fields_;
+  // Offsets into bytes_, which holds each name and then its value.
+  struct Field {
+    std::uint32_t name, nameSize, value, valueSize;
+  };
+  std::string_view View(std::uint32_t offset, std::uint32_t size) const {
+    return std::string_view(bytes_.data() + offset, size);
+  }
+
+  FieldBytes bytes_;
+  // The head budget lets no reply have more field lines than this.
+  std::array<Field, kMaxHeaderLines> fields_{};
+  std::size_t count_ = 0;
 };
 
 struct ReplyHead {
@@ -46,7 +91,6 @@ struct ReplyHead {
 
 // The code after the first space, when it is all digits; -1 otherwise.
 int ParseStatusCode(std::string_view statusLine);
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 bool ContainsIgnoringCase(std::string_view text, std::string_view what);
 std::string_view TrimBlanks(std::string_view text);
 

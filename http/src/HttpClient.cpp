@@ -1,10 +1,11 @@
 #include "http/HttpClient.h"
 
 #include <chrono>
+#include <optional>
 
 #include "TlsErrorText.h"
+#include "UrlView.h"
 #include "http/SocketErrorText.h"
-#include "http/RequestHead.h"
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
 #include "platform/Socket.h"
@@ -55,22 +56,18 @@ class ConnectionSource : public ByteSource {
 
 HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {}
 
-// The TLS session, then the connection.
-HttpClient::~HttpClient() = default;
-
 std::u16string HttpClient::Get(std::u16string_view url) {
-  const UrlParts parts = SplitUrl(url);
-  const std::string head = RequestHeadFor(parts);
-  const std::string host = text::BestFitToAscii(parts.host);
   try {
+    const UrlView parts = SplitUrlView(url);
+    const std::string head = RequestHeadFor(parts.host, parts.target);
+    const std::string host = text::BestFitToAscii(parts.host);
     const std::chrono::milliseconds connectTimeout(endpoint_.connectTimeoutMs);
     const platform::Deadline connected = std::chrono::steady_clock::now() + connectTimeout;
-    connection_ = std::make_unique<platform::TcpConnection>(host, endpoint_.port, connectTimeout);
-    platform::Stream* stream = connection_.get();
-    if (endpoint_.scheme == Scheme::kHttps) {
-      tls_ = std::make_unique<platform::TlsSession>(*connection_, host, connected);
-      stream = tls_.get();
-    }
+    // On the stack, in this order: the TLS session ends before its connection is closed.
+    platform::TcpConnection connection(host, endpoint_.port, connectTimeout);
+    std::optional<platform::TlsSession> tls;
+    platform::Stream* stream = &connection;
+    if (endpoint_.scheme == Scheme::kHttps) stream = &tls.emplace(connection, host, connected);
     const platform::Deadline deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(endpoint_.readTimeoutMs);
     stream->SendAll(head, deadline);

@@ -52,7 +52,7 @@ std::size_t ParseChunkSize(std::string_view line) {
 
 std::string ReadChunkedBody(ReplyReader& reader, HeadBudget& budget) {
   std::string body;
-  std::string line;
+  std::string_view line;
   for (;;) {
     if (!reader.ReadLine(line)) ClosedGracefully();
     const std::size_t size = ParseChunkSize(line);
@@ -85,7 +85,7 @@ std::optional<std::size_t> ParseContentLength(std::optional<std::string_view> va
 // to tell where the body ends, so they fail the reply rather than pick one.
 std::optional<std::string_view> AnnouncedLength(const HeaderFields& fields) {
   std::optional<std::string_view> agreed;
-  for (std::string_view list : fields.FindAll("Content-Length")) {
+  fields.ForEachValue("Content-Length", [&agreed](std::string_view list) {
     for (;;) {
       const std::size_t comma = list.find(',');
       const std::string_view element = TrimBlanks(list.substr(0, comma));
@@ -96,16 +96,17 @@ std::optional<std::string_view> AnnouncedLength(const HeaderFields& fields) {
       if (comma == std::string_view::npos) break;
       list.remove_prefix(comma + 1);
     }
-  }
+  });
   return agreed;
 }
 
 // Chunked when any Transfer-Encoding field lists it: fields of one name are one list.
 bool IsChunked(const HeaderFields& fields) {
-  for (const std::string_view codings : fields.FindAll("Transfer-Encoding")) {
-    if (ContainsIgnoringCase(codings, "chunked")) return true;
-  }
-  return false;
+  bool chunked = false;
+  fields.ForEachValue("Transfer-Encoding", [&chunked](std::string_view codings) {
+    chunked = chunked || ContainsIgnoringCase(codings, "chunked");
+  });
+  return chunked;
 }
 
 // Up to the announced length or the close, whichever comes first; a short body is used as received.

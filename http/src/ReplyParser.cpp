@@ -15,7 +15,6 @@ constexpr int kContinue = 100;
 constexpr int kCreated = 201;
 constexpr int kNoContent = 204;
 
-
 // The status line for the failure text: 7-bit, anything above shown as "?".
 std::u16string StatusText(std::string_view line) {
   std::u16string text(line.size(), u'?');
@@ -32,10 +31,12 @@ ReplyHead ReadFinalHead(ReplyReader& reader, HeadBudget& budget) {
     // Empty lines before a status line (a stray CR LF after an interim reply, sent by
     // real servers) are skipped. Each counts as a head line: a peer that sends nothing
     // else is stopped by the head limits.
+    std::string_view statusLine;
     do {
-      if (!reader.ReadLine(head.statusLine)) ClosedGracefully();
-      budget.Take(head.statusLine);
-    } while (head.statusLine.empty());
+      if (!reader.ReadLine(statusLine)) ClosedGracefully();
+      budget.Take(statusLine);
+    } while (statusLine.empty());
+    head.statusLine = statusLine;
     head.status = ParseStatusCode(head.statusLine);
     if (!head.fields.Read(reader, budget)) ClosedGracefully();
     if (head.status != kContinue) return head;

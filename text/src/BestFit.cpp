@@ -7,9 +7,6 @@ namespace {
 
 constexpr char kNoCounterpart = '?';
 
-constexpr bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-constexpr bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 }  // namespace
 
 char BestFitChar(char16_t unit) {
@@ -21,23 +18,24 @@ char BestFitChar(char16_t unit) {
 }
 
 std::string BestFitToAscii(std::u16string_view text) {
+  std::string bytes;
+  AppendBestFitToAscii(bytes, text);
+  return bytes;
+}
+
+void AppendBestFitToAscii(std::string& bytes, std::u16string_view text) {
   // Written in place: a request head is almost all ASCII, and push_back's checks per
   // unit cost more than the conversion itself.
-  std::string bytes(text.size(), '\0');
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit < 0x80) {
-      bytes[out++] = static_cast<char>(unit);
-    } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      bytes[out++] = kNoCounterpart;  // one character outside the BMP, one "?"
-      ++i;
-    } else {
-      bytes[out++] = BestFitChar(unit);
-    }
+  const std::size_t had = bytes.size();
+  bytes.resize(had + text.size());
+  char* const begin = bytes.data() + had;
+  char* out = begin;
+  if (IsAscii(text)) {
+    for (const char16_t unit : text) *out++ = static_cast<char>(unit);
+  } else {
+    for (std::size_t i = 0; i < text.size();) *out++ = NextBestFit(text, i);
   }
-  bytes.resize(out);
-  return bytes;
+  bytes.resize(had + static_cast<std::size_t>(out - begin));
 }
 
 }  // namespace text

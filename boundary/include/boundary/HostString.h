@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace boundary {
 
@@ -42,12 +43,16 @@ class HeldInput {
   HeldInput(const HeldInput&) = delete;
   HeldInput& operator=(const HeldInput&) = delete;
 
-  // The text as UTF-16; 8-bit texts are converted by their code page.
-  std::u16string Text() const;
+  // The text as UTF-16; 8-bit texts are converted by their code page. The view
+  // stays valid while this object lives: a UTF-16 text is read where the host
+  // keeps it, never copied; an 8-bit one is converted once and kept here.
+  std::u16string_view Units() const;
+  std::u16string Text() const { return std::u16string(Units()); }
 
  private:
   const void* text_;
   bool counted_;
+  mutable std::u16string converted_;
 };
 
 }  // namespace boundary

@@ -3,38 +3,28 @@
 // system's TLS when the endpoint says https; no proxy, no redirects, no cookies.
 // Failures of the exchange are raised as http::Failure with the texts the send
 // operation reports.
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "http/Endpoint.h"
-
-namespace platform {
-class TcpConnection;
-class TlsSession;
-}  // namespace platform
 
 namespace http {
 
 class HttpClient {
  public:
   explicit HttpClient(const Endpoint& endpoint);
-  // Closes the connection if it is still open.
-  ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
   // Connects to the URL's host on the endpoint's port within the connect timeout
   // (over https the TLS handshake and the server's verification too, before any
   // request byte), sends the request head in one write and reads the reply, all of
-  // it within the read timeout. Returns the reply body as text.
+  // it within the read timeout; then closes the connection. Returns the reply body
+  // as text.
   std::u16string Get(std::u16string_view url);
 
  private:
   const Endpoint& endpoint_;
-  // In this order: the TLS session ends before its connection is closed.
-  std::unique_ptr<platform::TcpConnection> connection_;
-  std::unique_ptr<platform::TlsSession> tls_;
 };
 
 }  // namespace http

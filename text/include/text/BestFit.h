@@ -20,6 +20,29 @@ extern const std::size_t kBestFitTableSize;
 
 // The ASCII counterpart of one BMP character, "?" when it has none.
 char BestFitChar(char16_t unit);
+
+// The counterpart of the character that starts at text[i], one unit or a surrogate
+// pair, and i moved past it. Inline: it runs once per byte of every request.
+inline char NextBestFit(std::u16string_view text, std::size_t& i) {
+  const char16_t unit = text[i++];
+  if (unit < 0x80) return static_cast<char>(unit);
+  if (unit >= 0xD800 && unit <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+    ++i;
+    return '?';  // one character outside the BMP, one "?"
+  }
+  return BestFitChar(unit);
+}
+
+// True when every unit is below 0x80, so the reduction is a plain narrowing. One
+// pass without an early exit, which the compiler vectorises.
+inline bool IsAscii(std::u16string_view text) {
+  char16_t any = 0;
+  for (const char16_t unit : text) any |= unit;
+  return any < 0x80;
+}
+
 std::string BestFitToAscii(std::u16string_view text);
+// The same, appended to bytes.
+void AppendBestFitToAscii(std::string& bytes, std::u16string_view text);
 
 }  // namespace text

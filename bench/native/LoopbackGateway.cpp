@@ -6,13 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
 
 namespace bench {
 
-LoopbackGateway::LoopbackGateway(unsigned short port, std::string reply) : reply_(std::move(reply)) {
+LoopbackGateway::LoopbackGateway(unsigned short port, std::string reply, unsigned threads) : reply_(std::move(reply)) {
   listener_ = socket(AF_INET, SOCK_STREAM, 0);
   const int on = 1;
   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -24,13 +25,13 @@ LoopbackGateway::LoopbackGateway(unsigned short port, std::string reply) : reply
     close(listener_);
     throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno));
   }
-  thread_ = std::thread([this] { Serve(); });
+  for (unsigned i = 0; i < std::max(threads, 1u); ++i) threads_.emplace_back([this] { Serve(); });
 }
 
 LoopbackGateway::~LoopbackGateway() {
   stopping_ = true;
-  shutdown(listener_, SHUT_RDWR);  // wakes the blocked accept
-  thread_.join();
+  shutdown(listener_, SHUT_RDWR);  // wakes every blocked accept
+  for (std::thread& thread : threads_) thread.join();
   close(listener_);
 }
 
@@ -40,7 +41,8 @@ void LoopbackGateway::Serve() {
     const int connection = accept(listener_, nullptr, nullptr);
     if (connection < 0) continue;
     std::string head;
-    for (ssize_t n; head.find("\r\n\r\n") == std::string::npos && (n = recv(connection, buffer, sizeof buffer, 0)) > 0;) {
+    for (ssize_t n;
+         head.find("\r\n\r\n") == std::string::npos && (n = recv(connection, buffer, sizeof buffer, 0)) > 0;) {
       head.append(buffer, static_cast<std::size_t>(n));
     }
     for (std::string_view rest = reply_; !rest.empty();) {

@@ -1,16 +1,17 @@
 #pragma once
-// The smallest gateway the benchmark can talk to: one thread on 127.0.0.1 that
-// reads each request head, answers one fixed reply and closes, so that all the
-// clients measured pay the same server cost and only their own differs.
+// The smallest gateway the benchmark can talk to: threads on 127.0.0.1 that each
+// accept a connection, read its request head, answer one fixed reply and close, so
+// that all the clients measured pay the same server cost and only their own differs.
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace bench {
 
 class LoopbackGateway {
  public:
-  LoopbackGateway(unsigned short port, std::string reply);
+  LoopbackGateway(unsigned short port, std::string reply, unsigned threads = 1);
   ~LoopbackGateway();
   LoopbackGateway(const LoopbackGateway&) = delete;
   LoopbackGateway& operator=(const LoopbackGateway&) = delete;
@@ -24,7 +25,7 @@ class LoopbackGateway {
   std::string reply_;
   std::atomic<bool> stopping_{false};
   std::atomic<unsigned long long> requests_{0};
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,6 +52,26 @@ std::string CurlGet(const std::string& url) {
   return body;
 }
 
+CurlReused::CurlReused(const std::string& url) : curl_(curl_easy_init()) {
+  if (curl_ == nullptr) throw std::runtime_error("curl_easy_init failed");
+  curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl_, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Append);
+  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
+}
+
+CurlReused::~CurlReused() { curl_easy_cleanup(curl_); }
+
+const std::string& CurlReused::Get() {
+  body_.clear();
+  const CURLcode code = curl_easy_perform(curl_);
+  if (code != CURLE_OK) throw std::runtime_error(curl_easy_strerror(code));
+  return body_;
+}
+
+const std::string& CurlReusedGet(CurlReused& curl) { return curl.Get(); }
+
 std::string RawGet(unsigned short port, const std::string& head, std::size_t replySize) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -71,6 +92,20 @@ std::string RawGet(unsigned short port, const std::string& head, std::size_t rep
   return reply;
 }
 
+long ReadIni(char* buffer, std::size_t size) {
+  const int fd = open("Mivora.ini", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const ssize_t n = read(fd, buffer, size);
+  close(fd);
+  return static_cast<long>(n);
+}
+
+std::string RawFileGet(unsigned short port, const std::string& head, std::size_t replySize) {
+  char ini[4096];
+  if (ReadIni(ini, sizeof ini) <= 0) throw std::runtime_error("cannot read Mivora.ini");
+  return RawGet(port, head, replySize);
+}
+
 std::string RequestTarget() {
   return "/api/Mivora/?usuario=conta&senha=s3nha&de=Loja&para=1198765432&texto=Pedido+4711+enviado+hoje";
 }
@@ -78,7 +113,8 @@ std::string RequestTarget() {
 std::string RequestUrl(unsigned short port) { return "http://127.0.0.1:" + std::to_string(port) + RequestTarget(); }
 
 std::string RequestHead() {
-  return "GET " + RequestTarget() + " HTTP/1.1\r\nHost: " MIVORA_GATEWAY_HOST
+  return "GET " + RequestTarget() +
+         " HTTP/1.1\r\nHost: " MIVORA_GATEWAY_HOST
          "\r\nAccept: text/html, */*\r\nAccept-Encoding: identity\r\n"
          "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n";
 }
