@@ -26,6 +26,10 @@ using Clock = std::chrono::steady_clock;
 // What one connection may make the gateway keep or send, so no script can exhaust the machine.
 constexpr std::size_t kMaxRecordedBytes = 16 * 1024 * 1024;
 constexpr std::uint64_t kMaxRepeatedBytes = 1ull << 30;
+// A repeated pattern goes out in whole copies of about this many bytes per write, so
+// that an endless stream comes faster than any client takes it, however small the
+// pattern: the client's own limits must be what ends it, never its clock.
+constexpr std::size_t kRepeatWriteBytes = 64 * 1024;
 // A control client that stalls cannot hold the gateway up for long.
 constexpr int kControlTimeoutMs = 5000;
 constexpr std::size_t kMaxControlPayload = 16 * 1024 * 1024;
@@ -102,6 +106,13 @@ std::string EchoReply(const std::string& request) {
   const std::string query =
       start < end && end != std::string::npos ? request.substr(start + 1, end - start - 1) : std::string();
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(query.size()) + "\r\n\r\n" + query;
+}
+
+std::string CopiesOf(std::string_view pattern) {
+  std::string bytes;
+  bytes.reserve(kRepeatWriteBytes + pattern.size());
+  while (bytes.size() < kRepeatWriteBytes) bytes += pattern;
+  return bytes;
 }
 
 Script NoScript() { return Script::Http("599 No script", "the fake gateway had no script for this connection\n"); }
@@ -246,8 +257,9 @@ struct FakeGateway::State {
           break;
         case Step::Kind::kRepeat: {
           if (step.bytes.empty()) break;
-          for (std::uint64_t sent = 0; sent < kMaxRepeatedBytes; sent += step.bytes.size()) {
-            if (!SendAll(fd, step.bytes, until)) return false;
+          const std::string copies = CopiesOf(step.bytes);
+          for (std::uint64_t sent = 0; sent < kMaxRepeatedBytes; sent += copies.size()) {
+            if (!SendAll(fd, copies, until)) return false;
           }
           break;
         }

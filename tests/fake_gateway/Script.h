@@ -9,7 +9,8 @@
 //   noread             answer without reading the request first (first line only)
 //   send BYTES         write the bytes
 //   drip MS BYTES      write them one byte at a time, MS milliseconds apart
-//   repeat BYTES       write them over and over until the client stops taking them (1 GiB at most)
+//   repeat BYTES       write them over and over, in writes of 64 KiB or more, until the client
+//                      stops taking them (1 GiB at most)
 //   pause MS           wait
 //   hang               never answer: wait until the client closes
 //   close              close now (also what the end of the script does)
