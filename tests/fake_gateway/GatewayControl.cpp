@@ -25,10 +25,7 @@ std::size_t ReadNumber(std::string_view& text) {
 
 }  // namespace
 
-GatewayControl::GatewayControl(std::uint16_t controlPort)
-    : port_(controlPort), library_(std::make_unique<platform::SocketLibrary>()) {}
-
-GatewayControl::~GatewayControl() = default;
+GatewayControl::GatewayControl(std::uint16_t controlPort) : port_(controlPort) {}
 
 std::uint16_t GatewayControl::PortFromEnvironment() {
   const char* value = std::getenv(kControlPortVariable);
@@ -39,12 +36,27 @@ std::uint16_t GatewayControl::PortFromEnvironment() {
 }
 
 std::string GatewayControl::Command(std::string_view request) {
-  platform::TcpConnection connection("127.0.0.1", port_, kTimeout);
-  const platform::Deadline deadline = std::chrono::steady_clock::now() + kTimeout;
-  connection.SendAll(request, deadline);
   std::string reply;
-  char buffer[8192];
-  while (const std::size_t got = connection.Receive(buffer, sizeof buffer, deadline)) reply.append(buffer, got);
+  const char* phase = "start the socket library";
+  try {
+    // Held for this one command only: a host that has no sockets of its own holds none
+    // while it calls the library, so the library's own start and clean-up are the only ones.
+    const platform::SocketLibrary library;
+    phase = "connect";
+    platform::TcpConnection connection("127.0.0.1", port_, kTimeout);
+    const platform::Deadline deadline = std::chrono::steady_clock::now() + kTimeout;
+    phase = "send";
+    connection.SendAll(request, deadline);
+    phase = "receive";
+    char buffer[8192];
+    while (const std::size_t got = connection.Receive(buffer, sizeof buffer, deadline)) reply.append(buffer, got);
+  } catch (const platform::SocketError& error) {
+    throw std::runtime_error("control channel: " + std::string(phase) + " failed with socket error " +
+                             std::to_string(error.number()) + " after " + std::to_string(reply.size()) + " bytes");
+  } catch (const platform::SocketTimeout&) {
+    throw std::runtime_error("control channel: " + std::string(phase) + " timed out after " +
+                             std::to_string(reply.size()) + " bytes");
+  }
   if (reply.rfind("OK", 0) != 0) throw std::runtime_error("control channel: " + reply);
   const std::size_t lineEnd = reply.find('\n');
   return lineEnd == std::string::npos ? std::string() : reply.substr(2, lineEnd - 2) + reply.substr(lineEnd);

@@ -3,16 +3,11 @@
 // tests that run in another process than the gateway, the Wine tests above all.
 // Portable: it uses the library's own platform sockets.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fake_gateway/ScriptedGateway.h"
-
-namespace platform {
-class SocketLibrary;
-}
 
 namespace fake_gateway {
 
@@ -23,7 +18,6 @@ inline constexpr const char* kControlPortVariable = "MIVORA_FAKE_GATEWAY_CONTROL
 class GatewayControl : public ScriptedGateway {
  public:
   explicit GatewayControl(std::uint16_t controlPort);
-  ~GatewayControl() override;
   // From kControlPortVariable; throws std::runtime_error when it is not set.
   static std::uint16_t PortFromEnvironment();
 
@@ -42,7 +36,6 @@ class GatewayControl : public ScriptedGateway {
   std::string Command(std::string_view request);
 
   std::uint16_t port_;
-  std::unique_ptr<platform::SocketLibrary> library_;
 };
 
 }  // namespace fake_gateway
