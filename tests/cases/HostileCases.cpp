@@ -63,7 +63,8 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
   const Outcome accepted{1, u"12345"};
 
   const Case cases[] = {
-      // Byte at a time: every read boundary of a reply.
+      // Byte at a time: every read boundary of a reply. Under 80 bytes at 1 ms each:
+      // done in about a tenth of a second, thirty times within the read timeout.
       {"200 dripped one byte per ms", Script().Drip(1, kOk + "Content-Length: 5\r\n\r\n12345"), {accepted}},
       {"chunked dripped", Script().Drip(1, kChunked + "2\r\n12\r\n3;x=y\r\n345\r\n0\r\n\r\n"), {accepted}},
       {"404 dripped", Script().Drip(1, "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnao"),
@@ -108,7 +109,11 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
       {"endless folded header", Script().Send(kOk + "X-Fold: a\r\n").Repeat(" b\r\n"), {tooManyHeaders}},
       {"endless trailers", Script().Send(kChunked + "5\r\n12345\r\n0\r\n").Repeat("X-T: 1\r\n"), {tooManyHeaders}},
       {"endless chunk extension", Script().Send(kChunked + "5;").Repeat("e"), {lineTooLong}},
-      {"endless tiny chunks", Script().Send(kChunked).Repeat("1\r\na\r\n"), {bodyTooLarge}},
+      // Endless one-byte chunks reach the body limit only after 6 MiB of chunk lines:
+      // a sanitized build takes a sixth of the read timeout to parse them, too near it
+      // to be sure which comes first. Shown in memory, where no clock runs
+      // (HttpReplyLimitsTest); chunks of ten bytes come through the socket in the send
+      // cases ("endless chunked body").
       // A gateway that takes the connection and never reads the request.
       {"accepts and never reads", Script().NoRead().Pause(60000), {{0, Failed(u"Read timed out.")}}},
       {"accepts and closes unread", Script().NoRead().Close(), {closedOutcome, resetOutcome}},

@@ -10,9 +10,8 @@
 namespace cases {
 
 // Where the outcome of a reset differs by platform: Linux reports a reset peer;
-// Wine's sockets report the same event as a reset or as a graceful close, by when
-// it comes (seen both ways here, in the same run: a close mostly, a reset when the
-// machine is busy), so there either counts.
+// Wine's sockets report the same event as a graceful close mostly, but as a reset
+// now and then (seen on a busy machine): by when it comes, so there either counts.
 enum class ResetSeenAs { kReset, kResetOrGracefulClose };
 
 // Peak memory is that of the harness (Harness::PeakMemory), checked where it is measured.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -23,10 +25,11 @@ std::string Shown(const Outcome& outcome) {
   return std::to_string(outcome.result) + " \"" + platform::EncodeUtf8(outcome.text) + "\"";
 }
 
-// What one thread saw: how many calls went wrong, and the first of them.
+// What one thread saw: how many calls went wrong, the first of them, and its slowest call.
 struct Tally {
   int wrong = 0;
   std::string first;
+  std::chrono::steady_clock::duration slowest{};
 };
 
 }  // namespace
@@ -57,7 +60,9 @@ void CheckConcurrentCallers(Harness& harness, int threads, int calls) {
         for (char& ch : plus) ch = ch == ' ' ? '+' : ch;
         const std::string query = "usuario=loja1&senha=segredo&de=Loja&para=" + std::string(number) + "&texto=" + plus;
         bool sound = true;
+        const auto start = std::chrono::steady_clock::now();
         const Outcome outcome = callers[static_cast<std::size_t>(t)]->Call(Text(text), sound);
+        tally.slowest = std::max(tally.slowest, std::chrono::steady_clock::now() - start);
         if (outcome.result == 1 && outcome.text == Text(query) && sound) continue;
         if (tally.wrong++ == 0) {
           tally.first = "call " + std::to_string(c) + ": " + Shown(outcome) + (sound ? "" : ", host side unsound");
@@ -69,10 +74,15 @@ void CheckConcurrentCallers(Harness& harness, int threads, int calls) {
   for (std::thread& worker : workers) worker.join();
   callers.clear();
 
+  std::chrono::steady_clock::duration slowest{};
   for (int t = 0; t < threads; ++t) {
     const Tally& tally = tallies[static_cast<std::size_t>(t)];
     EXPECT_EQ(tally.wrong, 0) << "thread " << t << ", first wrong " << tally.first;
+    slowest = std::max(slowest, tally.slowest);
   }
+  // How far the slowest call stayed from the read timeout, for whoever reads the log.
+  std::printf("  %d x %d calls, the slowest took %lld ms\n", threads, calls,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
   EXPECT_EQ(harness.Gateway().Requests().size(), static_cast<std::size_t>(threads * calls));
   harness.Gateway().Clear();
   harness.Gateway().SetDefault(Script::Http("599 No script", ""));
