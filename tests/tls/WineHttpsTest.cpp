@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <string>
 
-#include "fake_gateway/SendCases.h"
+#include "cases/SendCases.h"
+#include "harness/wine/WineHarness.h"
 #include "tls/FrontControl.h"
 #include "tls/TlsCases.h"
-#include "wine/WineHarness.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class HttpsThroughDll : public ::testing::Test {
   }
 
   // One call through the front in `mode` against one script.
-  send_cases::Outcome Send(std::string_view mode, const Script& script) {
+  cases::Outcome Send(std::string_view mode, const Script& script) {
     tls_front::SetFrontMode(mode);
     harness.Gateway().Clear();
     harness.Gateway().Push(script);
@@ -49,19 +49,19 @@ class HttpsThroughDll : public ::testing::Test {
   wine_host::WineHarness harness;
 };
 
-TEST_F(HttpsThroughDll, RequestBytesInsideTls) { send_cases::CheckRequests(harness); }
-TEST_F(HttpsThroughDll, RepliesInsideTls) { send_cases::CheckReplies(harness); }
+TEST_F(HttpsThroughDll, RequestBytesInsideTls) { cases::CheckRequests(harness); }
+TEST_F(HttpsThroughDll, RepliesInsideTls) { cases::CheckReplies(harness); }
 
 TEST_F(HttpsThroughDll, BrokenServersEndBeforeTheRequest) {
   for (const tls_cases::RefusedServer& server : tls_cases::kRefusedServers) {
     SCOPED_TRACE(std::string(server.mode));
-    const send_cases::Outcome outcome = Send(server.mode, Script::Http("200 OK", "12345"));
+    const cases::Outcome outcome = Send(server.mode, Script::Http("200 OK", "12345"));
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(wine_host::Utf8(outcome.text), Failed(server.text));
     EXPECT_TRUE(harness.Gateway().Requests().empty());
   }
   SCOPED_TRACE("then a good server again");
-  const send_cases::Outcome outcome = Send("valid", Script::Http("200 OK", "12345"));
+  const cases::Outcome outcome = Send("valid", Script::Http("200 OK", "12345"));
   EXPECT_EQ(outcome.result, 1);
   EXPECT_EQ(wine_host::Utf8(outcome.text), "12345");
 }
@@ -86,7 +86,7 @@ TEST_F(HttpsThroughDll, HostileRepliesInsideTls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const send_cases::Outcome outcome = Send("valid", c.script);
+    const cases::Outcome outcome = Send("valid", c.script);
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(wine_host::Utf8(outcome.text), Failed(c.text));
     EXPECT_EQ(harness.Gateway().Requests().size(), 1u);
@@ -105,7 +105,7 @@ TEST_F(HttpsThroughDll, ManyCallsHoldNothing) {
   std::size_t memoryAfterWarmUp = 0;
   int wrong = 0;
   for (int i = 1; i <= kCalls; ++i) {
-    const send_cases::Outcome outcome = harness.Send(kNumero, u"Pedido 4711 enviado hoje");
+    const cases::Outcome outcome = harness.Send(kNumero, u"Pedido 4711 enviado hoje");
     if (outcome.result != 1 || outcome.text != u"48151623") ++wrong;
     if (i % 200 == 0) harness.Gateway().Clear();  // the gateway's own records of the requests
     if (i == kWarmUp) memoryAfterWarmUp = WorkingSet();

@@ -14,7 +14,7 @@
 #include "gateway/Configuration.h"
 #include "gateway/IniFile.h"
 #include "gateway/regSMS.h"
-#include "native/ScopedWorkDir.h"
+#include "harness/native/ScopedWorkDir.h"
 
 using gateway::kMaxIniFileBytes;
 using gateway::regSMS;

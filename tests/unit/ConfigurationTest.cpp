@@ -8,8 +8,10 @@
 
 #include "gateway/Configuration.h"
 #include "gateway/regSMS.h"
-#include "native/ScopedWorkDir.h"
+#include "fixtures/Fixtures.h"
+#include "harness/native/ScopedWorkDir.h"
 
+using fixtures::Account;
 using gateway::regSMS;
 namespace fs = std::filesystem;
 
@@ -18,11 +20,6 @@ namespace {
 const std::u16string kSemArquivo = u"Arquivo Mivora.ini não existe.";
 const std::u16string kParametros = u"Erro no Mivora.ini. Parâmetros inválidos.";
 const std::u16string kTipo = u"Tipo de arquivo INI inválido.";
-
-std::string Account(std::string_view tipo, std::string_view login, std::string_view senha, std::string_view from) {
-  return "[GERAL]\r\nTIPO=" + std::string(tipo) + "\r\n[LOGIN]\r\nLOGIN=" + std::string(login) +
-         "\r\nSENHA=" + std::string(senha) + "\r\nFROM=" + std::string(from) + "\r\n";
-}
 
 class LeConfiguracao : public ::testing::Test {
  protected:

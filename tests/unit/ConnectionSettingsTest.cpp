@@ -1,13 +1,9 @@
-// [CONEXAO]: how SERVIDOR and the timeouts are read, where the effective values
-// come from, and whole sends natively (the shared cases, and a second gateway on
-// another port that only SERVIDOR leads to).
+// [CONEXAO]: how SERVIDOR and the timeouts are read and where the effective values
+// come from. Whole sends with these keys are in integration/native/ConnectionSettingsTest.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "fake_gateway/ConnectionCases.h"
-#include "fake_gateway/FakeGateway.h"
-#include "fake_gateway/NativeHarness.h"
 #include "gateway/BuiltInEndpoint.h"
 #include "gateway/ConnectionSettings.h"
 
@@ -96,34 +92,4 @@ TEST(ApplyConnectionKeys, EachKeyReplacesOnlyItsOwnPart) {
   EXPECT_EQ(invalidKey, u"TIMEOUT_RESPOSTA");
   EXPECT_EQ(gateway::InvalidValueText(u"TIMEOUT_CONEXAO"),
             u"Erro no Mivora.ini. Valor inválido em [CONEXAO] TIMEOUT_CONEXAO.");
-}
-
-namespace {
-
-class ConexaoSend : public ::testing::Test {
- protected:
-  fake_gateway::FakeGateway gateway{MIVORA_GATEWAY_PORT};
-  native_host::NativeHarness harness{gateway};
-};
-
-}  // namespace
-
-TEST_F(ConexaoSend, InvalidValuesSendNothing) { connection_cases::CheckInvalidValues(harness); }
-TEST_F(ConexaoSend, ValidValues) { connection_cases::CheckValidValues(harness); }
-
-// A second gateway that only SERVIDOR leads to; the built-in one hears nothing.
-TEST_F(ConexaoSend, ServerLeadsToAnotherPort) {
-  constexpr std::uint16_t kOtherPort = MIVORA_GATEWAY_PORT + 50;
-  fake_gateway::FakeGateway other(kOtherPort);
-  other.Push(fake_gateway::Script::Http("200 OK", "777"));
-  harness.WriteIni(
-      "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n[CONEXAO]\r\nSERVIDOR=http://localhost:" +
-      std::to_string(kOtherPort) + "\r\n");
-  const send_cases::Outcome outcome = harness.Send(u"1198765432", u"Oi");
-  EXPECT_EQ(outcome.result, 1);
-  EXPECT_EQ(outcome.text, u"777");
-  ASSERT_EQ(other.Requests().size(), 1u);
-  EXPECT_TRUE(other.Requests()[0].starts_with("GET /api/Mivora/?usuario=u&senha=s&de=f&para=1198765432&texto=Oi "
-                                              "HTTP/1.1\r\nHost: localhost\r\n"));
-  EXPECT_TRUE(gateway.Requests().empty());
 }

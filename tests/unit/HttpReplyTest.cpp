@@ -1,44 +1,19 @@
 // The reply parser on bytes alone: every case is fed whole, in 7-byte pieces and
-// one byte at a time, and must give the same text or the same failure.
+// one byte at a time, and must give the same text or the same failure. The limits
+// are in HttpReplyLimitsTest.cpp.
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "http/Failure.h"
-#include "http/ReplyParser.h"
 #include "http/Limits.h"
-#include "text/Charsets.h"
+#include "http/ReplyParser.h"
+#include "unit/ReplyOutcome.h"
 
 using namespace http;
-
-namespace {
-
-// The text, or "failure: " and the failure's message.
-std::string Outcome(ByteSource& source) {
-  try {
-    return text::EncodeUtf8(ReadReply(source));
-  } catch (const Failure& failure) {
-    return "failure: " + text::EncodeUtf8(failure.message());
-  }
-}
-
-void ExpectReply(const std::string& bytes, const std::string& expected) {
-  for (const std::size_t piece : {bytes.size(), std::size_t{7}, std::size_t{1}}) {
-    SCOPED_TRACE("pieces of " + std::to_string(piece));
-    BytesSource source(bytes, piece);
-    EXPECT_EQ(Outcome(source), expected);
-  }
-}
-
-std::string Repeat(std::string_view unit, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += unit;
-  return text;
-}
-
-const std::string kOk = "HTTP/1.1 200 OK\r\n";
-
-}  // namespace
+using reply_tests::ExpectReply;
+using reply_tests::kOk;
+using reply_tests::Outcome;
 
 TEST(ReadReply, FramingAndHeaders) {
   const struct {
@@ -128,69 +103,6 @@ TEST(ReadReply, FailureByStatusIsTheStatusLineAsReceived) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     ExpectReply(c.bytes, "failure: " + c.expected);
-  }
-}
-
-TEST(ReadReply, BrokenRepliesAndLimitsExactly) {
-  const std::string line16384 = "HTTP/1.1 200 " + std::string(kMaxLineLength - 13, 'a');
-  const std::string oneTooMany = "failure: Max header count exceeded.";
-  const struct {
-    const char* name;
-    std::string bytes;
-    std::string expected;
-  } cases[] = {
-      {"nothing at all", "", "failure: Connection Closed Gracefully."},
-      {"partial status line", "HTTP/1.1 200 OK", "failure: Connection Closed Gracefully."},
-      {"no end of head", kOk + "Content-Length: 2\r\n", "failure: Connection Closed Gracefully."},
-      {"inside chunk data", kOk + "Transfer-Encoding: chunked\r\n\r\n5\r\nab",
-       "failure: Connection Closed Gracefully."},
-      {"before the chunk's break", kOk + "Transfer-Encoding: chunked\r\n\r\n2\r\nab",
-       "failure: Connection Closed Gracefully."},
-      {"inside trailers", kOk + "Transfer-Encoding: chunked\r\n\r\n0\r\nT: 1\r\n",
-       "failure: Connection Closed Gracefully."},
-      {"bad chunk size", kOk + "Transfer-Encoding: chunked\r\n\r\n0x5\r\n", "failure: Invalid chunk size."},
-      {"empty chunk size", kOk + "Transfer-Encoding: chunked\r\n\r\n\r\n", "failure: Invalid chunk size."},
-      {"status line of 16384 bytes", line16384 + "\r\nContent-Length: 2\r\n\r\nok", "ok"},
-      {"... of 16384 with LF only", line16384 + "\nContent-Length: 2\n\nok", "ok"},
-      {"... of 16385", line16384 + "a\r\n\r\n", "failure: Max line length exceeded."},
-      {"endless line", line16384 + std::string(50000, 'b'), "failure: Max line length exceeded."},
-      {"header line of 16385", kOk + "X: " + std::string(kMaxLineLength - 2, 'h') + "\r\n\r\n",
-       "failure: Max line length exceeded."},
-      {"chunk-size line of 16385",
-       kOk + "Transfer-Encoding: chunked\r\n\r\n" + std::string(kMaxLineLength + 1, '0') + "\r\n",
-       "failure: Max line length exceeded."},
-      {"100 head lines in all", kOk + Repeat("X: y\r\n", kMaxHeaderLines - 2) + "Content-Length: 2\r\n\r\nok", "ok"},
-      {"101 head lines", kOk + Repeat("X: y\r\n", kMaxHeaderLines - 1) + "Content-Length: 2\r\n\r\nok", oneTooMany},
-      {"interim replies count", Repeat("HTTP/1.1 100 Continue\r\n\r\n", kMaxHeaderLines) + kOk + "\r\nok", oneTooMany},
-      {"trailers count",
-       kOk + Repeat("X: y\r\n", 50) + "Transfer-Encoding: chunked\r\n\r\n0\r\n" + Repeat("T: 1\r\n", 50) + "\r\n",
-       oneTooMany},
-      {"head bytes", kOk + Repeat("X: " + std::string(16000, 'h') + "\r\n", 5) + "\r\n",
-       "failure: Max header size exceeded."},
-      {"body of exactly the limit",
-       kOk + "Content-Length: " + std::to_string(kMaxBodyBytes) + "\r\n\r\n" + std::string(kMaxBodyBytes, '1'),
-       std::string(kMaxBodyBytes, '1')},
-      {"announced body over the limit",
-       kOk + "Content-Length: " + std::to_string(kMaxBodyBytes + 1) + "\r\n\r\n" + std::string(kMaxBodyBytes + 1, '1'),
-       "failure: Max body size exceeded."},
-      {"announced far over, sent short", kOk + "Content-Length: 99999999999999999999\r\n\r\n12345", "12345"},
-      {"close-delimited over the limit", kOk + "\r\n" + std::string(kMaxBodyBytes + 1, '1'),
-       "failure: Max body size exceeded."},
-      {"chunked over the limit",
-       kOk + "Transfer-Encoding: chunked\r\n\r\n100000\r\n" + std::string(kMaxBodyBytes, '1') +
-           "\r\n1\r\nx\r\n0\r\n\r\n",
-       "failure: Max body size exceeded."},
-      {"huge chunk size", kOk + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFFFFFF\r\n",
-       "failure: Max body size exceeded."},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.bytes.size() > 100000) {
-      BytesSource source(c.bytes, 4096);  // the big ones once: one byte at a time is slow, not different
-      EXPECT_EQ(Outcome(source), c.expected);
-    } else {
-      ExpectReply(c.bytes, c.expected);
-    }
   }
 }
 

@@ -1,0 +1,307 @@
+#include "cases/SendCases.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fake_gateway/Script.h"
+#include "fixtures/Fixtures.h"
+#include "text/Charsets.h"
+
+using fake_gateway::Script;
+using fixtures::Failed;
+using fixtures::kIni;
+using fixtures::kNumero;
+using fixtures::Repeat;
+
+namespace cases {
+namespace {
+
+std::string Ini(std::string_view login, std::string_view senha, std::string_view from) {
+  return fixtures::Account("TALVIREN", login, senha, from);
+}
+
+std::string Head(std::string_view query) {
+  return "GET /api/Mivora/?" + std::string(query) +
+         " HTTP/1.1\r\n"
+         "Host: " MIVORA_GATEWAY_HOST
+         "\r\n"
+         "Accept: text/html, */*\r\n"
+         "Accept-Encoding: identity\r\n"
+         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+         "\r\n";
+}
+
+std::string Utf8(std::u16string_view text) { return text::EncodeUtf8(text); }
+
+// One call against one script: its outcome, and exactly one request made.
+void Expect(Harness& harness, const Script& script, std::u16string_view message, std::int32_t result,
+            std::u16string_view text) {
+  harness.Gateway().Clear();
+  harness.Gateway().Push(script);
+  const Outcome outcome = harness.Send(kNumero, message);
+  EXPECT_EQ(outcome.result, result);
+  EXPECT_EQ(Utf8(outcome.text), Utf8(text));
+  EXPECT_EQ(harness.Gateway().Requests().size(), 1u);
+}
+
+// One call while the gateway port is down (refusing, or stalling the handshake): its
+// outcome, and no request made.
+void ExpectPortDown(Harness& harness, void (fake_gateway::ScriptedGateway::*down)(), std::u16string_view text) {
+  harness.Gateway().Clear();
+  (harness.Gateway().*down)();
+  const Outcome outcome = harness.Send(kNumero, u"oi");
+  harness.Gateway().Listen();
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(Utf8(outcome.text), Utf8(text));
+  EXPECT_TRUE(harness.Gateway().Requests().empty());
+}
+
+}  // namespace
+
+void CheckRequests(Harness& harness) {
+  struct Case {
+    const char* name;
+    std::string ini;
+    std::u16string message;
+    std::string query;
+  };
+  const std::string normal = "usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=";
+  const Case cases[] = {
+      {"normal call", kIni, u"Oi, tudo bem?", normal + "Oi,+tudo+bem?"},
+      {"accents reduced", kIni, u"Olá mundo", normal + "Ola+mundo"},
+      {"reserved characters", kIni, u"a&b#c%", normal + "a%26b%23c%25"},
+      {"CR LF inside", kIni, u"linha 1\r\nlinha 2", normal + "linha+1%0D%0Alinha+2"},
+      {"literal plus", kIni, u"1+1 = 2, C++", normal + "1%2B1+%3D+2,+C%2B%2B"},
+      {"backslash", kIni, u"C:\\pasta", normal + "C:%5Cpasta"},
+      {"emoji is one ?", kIni, u"Oi \U0001F600!", normal + "Oi+?!"},
+      {"typographic", kIni, u"\u201CPromo\u201D \u2013 a\u00E7\u00E3o\u2026 \u0141\u00F3d\u017A",
+       normal + "\"Promo\"+-+acao.+Lodz"},
+      {"no-break space travels as a space",
+       Ini("loja1", "segredo",
+           "Loja\xC2\xA0"
+           "Centro"),
+       u"a\u00A0b", "usuario=loja1&senha=segredo&de=Loja%20Centro&para=1198765432&texto=a+b"},
+      {"password with a space", Ini("loja1", "duas palavras", "Loja"), u"oi",
+       "usuario=loja1&senha=duas%20palavras&de=Loja&para=1198765432&texto=oi"},
+      {"password with plus", Ini("loja1", "a+b", "Loja"), u"oi",
+       "usuario=loja1&senha=a%2Bb&de=Loja&para=1198765432&texto=oi"},
+      {"login with backslash, sender with equals", Ini("dominio\\loja", "s", "A=B"), u"oi",
+       "usuario=dominio%5Cloja&senha=s&de=A%3DB&para=1198765432&texto=oi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness.WriteIni(c.ini);
+    harness.Gateway().Clear();
+    harness.Gateway().Push(Script::Http("200 OK", "12345"));
+    const Outcome outcome = harness.Send(kNumero, c.message);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(Utf8(outcome.text), "12345");
+    const std::vector<std::string> requests = harness.Gateway().Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], Head(c.query));
+  }
+}
+
+void CheckReplies(Harness& harness) {
+  harness.WriteIni(kIni);
+  struct Case {
+    const char* name;
+    Script script;
+    std::int32_t result;
+    std::u16string text;
+  };
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  const Case cases[] = {
+      {"five digits", Script::Http("200 OK", "12345"), 1, u"12345"},
+      {"blanks kept", Script::Http("200 OK", " 123 "), 1, u" 123 "},
+      {"-10 is three units", Script::Http("200 OK", "-10"), 1, u"-10"},
+      {"ok is too short", Script::Http("200 OK", "ok"), 0, u"Erro inesperado"},
+      {"empty 200", Script::Http("200 OK", ""), 0, u"Erro inesperado"},
+      {"204", Script::Reply("HTTP/1.1 204 No Content\r\n\r\n"), 0, u"Erro inesperado"},
+      {"-2", Script::Http("200 OK", "-2"), 0, u"Formato de número móvel de destinatário inválido."},
+      {"-3", Script::Http("200 OK", "-3"), 0, u"Texto da mensagem está vazio."},
+      {"-4", Script::Http("200 OK", "-4"), 0, u"Número móvel inválido ou não suportado pelo sistema."},
+      {"-5", Script::Http("200 OK", "-5"), 0, u"Sistema indisponível tente novamente mais tarde."},
+      {"-7", Script::Http("200 OK", "-7"), 0, u"Crédito insuficiente para realizar o envio."},
+      {"-8", Script::Http("200 OK", "-8"), 0, u"Usuário ou senha inválidos."},
+      {"-9", Script::Http("200 OK", "-9"), 0, u"Data ou hora de agendamento inválidos."},
+      {"-2 with a line break", Script::Http("200 OK", "-2\r\n"), 0, u"Erro inesperado"},
+      {"-6 unknown", Script::Http("200 OK", "-6"), 0, u"Erro inesperado"},
+      {"404 as sent", Script::Http("404 Not Found", "<html>no</html>"), 0, Failed(u"HTTP/1.1 404 Not Found")},
+      {"odd status line kept whole", Script::Reply("HTTP/1.0 404  Nada aqui \r\nContent-Length: 0\r\n\r\n"), 0,
+       Failed(u"HTTP/1.0 404  Nada aqui ")},
+      {"500 chunked body read first",
+       Script::Reply("HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nerror\r\n0\r\n\r\n"),
+       0, Failed(u"HTTP/1.1 500 Internal Server Error")},
+      {"no numeric code", Script::Reply("HTTP/1.1 OK\r\n\r\n"), 0, Failed(u"HTTP/1.1 OK")},
+      {"200 with Location", Script::Http("200 OK", "12345", "Location: /outro\r\n"), 0, Failed(u"HTTP/1.1 200 OK")},
+      {"201 with Location", Script::Http("201 Created", "12345", "Location: /sms/1\r\n"), 1, u"12345"},
+      {"100 then 200", Script::Reply("HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 5\r\n\r\n12345"), 1,
+       u"12345"},
+      {"chunked",
+       Script::Reply(ok + "Transfer-Encoding: Chunked\r\n\r\n3\r\n123\r\n2;ext=1\r\n45\r\n0\r\nX: y\r\n\r\n"), 1,
+       u"12345"},
+      {"Content-Length cuts", Script::Reply(ok + "Content-Length: 5\r\n\r\n1234567"), 1, u"12345"},
+      {"short body used as received", Script::Reply(ok + "Content-Length: 50\r\n\r\n12345"), 1, u"12345"},
+      {"close-delimited", Script::Reply(ok + "\r\n12345\r\n"), 1, u"12345\r\n"},
+      {"Content-Encoding ignored", Script::Http("200 OK", "12345", "Content-Encoding: gzip\r\n"), 1, u"12345"},
+      {"utf-8", Script::Http("200 OK", "Olá \xF0\x9F\x98\x80", "Content-Type: text/plain; charset=utf-8\r\n"), 1,
+       u"Olá \U0001F600"},
+      {"quoted UTF-8", Script::Http("200 OK", "\xC3\xA9 ok", "Content-Type: text/plain;Charset=\"UTF-8\"\r\n"), 1,
+       u"é ok"},
+      {"no charset is ISO-8859-1", Script::Http("200 OK", "\xC3\xA9 ok", "Content-Type: text/plain\r\n"), 1,
+       u"\u00C3\u00A9 ok"},
+      {"windows-1252", Script::Http("200 OK", "\x80 100", "Content-Type: text/plain; charset=windows-1252\r\n"), 1,
+       u"\u20AC 100"},
+      {"US-ASCII read as windows-1252",
+       Script::Http("200 OK", "\x80 100", "Content-Type: text/plain; charset=us-ascii\r\n"), 1, u"\u20AC 100"},
+      {"utf8 unregistered", Script::Http("200 OK", "\xC3\xA9 ok", "Content-Type: text/plain; charset=utf8\r\n"), 1,
+       u"\u00C3\u00A9 ok"},
+      // A byte-order mark at the start is no part of the reply; one anywhere else stays.
+      {"BOM dropped",
+       Script::Http("200 OK",
+                    "\xEF\xBB\xBF"
+                    "123",
+                    "Content-Type: text/plain; charset=utf-8\r\n"),
+       1, u"123"},
+      {"BOM before a refusal",
+       Script::Http("200 OK", "\xEF\xBB\xBF-8", "Content-Type: text/plain; charset=utf-8\r\n"), 0,
+       u"Usuário ou senha inválidos."},
+      {"BOM before a refusal, no charset", Script::Http("200 OK", "\xEF\xBB\xBF-8"), 0,
+       u"Usuário ou senha inválidos."},
+      {"BOM before a message id, windows-1252",
+       Script::Http("200 OK", "\xEF\xBB\xBF" "12345", "Content-Type: text/plain; charset=windows-1252\r\n"), 1,
+       u"12345"},
+      {"mark inside stays",
+       Script::Http("200 OK", "12\xEF\xBB\xBF" "3", "Content-Type: text/plain; charset=utf-8\r\n"), 1,
+       u"12\uFEFF3"},
+      // Charsets of the system's converter.
+      {"koi8-r", Script::Http("200 OK", "\xF0\xD2\xC9\xD7\xC5\xD4", "Content-Type: text/plain; charset=koi8-r\r\n"), 1,
+       u"Привет"},
+      {"shift_jis",
+       Script::Http("200 OK", "\x83\x65\x83\x58\x83\x67 1", "Content-Type: text/plain; charset=Shift_JIS\r\n"), 1,
+       u"テスト 1"},
+      {"iso-8859-2", Script::Http("200 OK", "\xA3\xF3" "d\xBC", "Content-Type: text/plain; charset=iso-8859-2\r\n"), 1,
+       u"Łódź"},
+      {"windows-1251",
+       Script::Http("200 OK", "\xCF\xF0\xE8\xE2\xE5\xF2", "Content-Type: text/html; charset=windows-1251\r\n"), 1,
+       u"Привет"},
+      {"ibm866", Script::Http("200 OK", "\x8F\xE0\xA8\xA2\xA5\xE2", "Content-Type: text/plain; charset=IBM866\r\n"), 1,
+       u"Привет"},
+      {"gbk", Script::Http("200 OK", "\xD6\xD0\xCE\xC4 1", "Content-Type: text/plain; charset=gbk\r\n"), 1,
+       u"中文 1"},
+      {"big5", Script::Http("200 OK", "\xA4\xA4\xA4\xE5 1", "Content-Type: text/plain; charset=big5\r\n"), 1,
+       u"中文 1"},
+      {"euc-jp", Script::Http("200 OK", "\xA5\xC6\xA5\xB9\xA5\xC8 1", "Content-Type: text/plain; charset=EUC-JP\r\n"), 1,
+       u"テスト 1"},
+      {"koi8-u", Script::Http("200 OK", "\xF5\xCB\xD2\xC1\xA7\xCE\xC1", "Content-Type: text/plain; charset=KOI8-U\r\n"),
+       1, u"Україна"},
+      {"euc-kr", Script::Http("200 OK", "\xC7\xD1\xB1\xB9 1", "Content-Type: text/plain; charset=euc-kr\r\n"), 1,
+       u"한국 1"},
+      {"unregistered name is ISO-8859-1",
+       Script::Http("200 OK", "\xCF\xF0\xE8", "Content-Type: text/plain; charset=cp1251\r\n"), 1, u"Ïðè"},
+      // Framing that is odd but whole.
+      {"chunked over two Transfer-Encoding fields",
+       Script::Reply(ok + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n0\r\n\r\n"), 1,
+       u"12345"},
+      {"equal Content-Length fields",
+       Script::Reply(ok + "Content-Length: 5\r\nContent-Length: 5\r\n\r\n1234567"), 1, u"12345"},
+      {"Content-Length list of equal values", Script::Reply(ok + "Content-Length: 5, 5\r\n\r\n1234567"), 1, u"12345"},
+      {"empty line before the status line", Script::Reply("\r\n" + ok + "Content-Length: 5\r\n\r\n12345"), 1,
+       u"12345"},
+      {"empty line after 100 Continue",
+       Script::Reply("HTTP/1.1 100 Continue\r\n\r\n\r\n" + ok + "Content-Length: 5\r\n\r\n12345"), 1, u"12345"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Expect(harness, c.script, u"oi", c.result, c.text);
+  }
+
+  SCOPED_TRACE("302 is not followed");
+  harness.Gateway().Clear();
+  harness.Gateway().Push(Script::Http("302 Found", "", "Location: http://" MIVORA_GATEWAY_HOST "/outra\r\n"));
+  harness.Gateway().Push(Script::Http("200 OK", "12345"));  // would answer a second request
+  const Outcome outcome = harness.Send(kNumero, u"oi");
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(Utf8(outcome.text), Utf8(Failed(u"HTTP/1.1 302 Found")));
+  EXPECT_EQ(harness.Gateway().Requests().size(), 1u);
+}
+
+void CheckBrokenExchanges(Harness& harness) {
+  harness.WriteIni(kIni);
+  struct Case {
+    const char* name;
+    Script script;
+    std::u16string message;
+  };
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  const Case cases[] = {
+      {"closed before any reply", Script().Close(), u"Connection Closed Gracefully."},
+      {"closed inside the status line", Script::Reply("HTTP/1.1 200"), u"Connection Closed Gracefully."},
+      {"closed inside the headers", Script::Reply(ok + "Content-Length: 5\r\n"), u"Connection Closed Gracefully."},
+      {"closed inside a chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12"),
+       u"Connection Closed Gracefully."},
+      {"closed before the last chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n"),
+       u"Connection Closed Gracefully."},
+      {"over-long status line", Script::Reply("HTTP/1.1 200 " + std::string(17000, 'a') + "\r\n\r\n"),
+       u"Max line length exceeded."},
+      {"over-long header line", Script::Reply(ok + "X-Long: " + std::string(17000, 'b') + "\r\n\r\n"),
+       u"Max line length exceeded."},
+      {"over-long chunk-size line",
+       Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n1" + std::string(17000, ' ') + "\r\n"),
+       u"Max line length exceeded."},
+      {"too many header lines", Script::Reply(ok + Repeat("X-A: b\r\n", 120) + "\r\n"), u"Max header count exceeded."},
+      {"header block too large", Script::Reply(ok + Repeat("X-B: " + std::string(16000, 'c') + "\r\n", 5) + "\r\n"),
+       u"Max header size exceeded."},
+      {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), u"Max header count exceeded."},
+      {"endless interim replies", Script().Repeat("HTTP/1.1 100 Continue\r\n\r\n"), u"Max header count exceeded."},
+      {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), u"Max body size exceeded."},
+      {"endless chunked body", Script().Send(ok + "Transfer-Encoding: chunked\r\n\r\n").Repeat("A\r\n0123456789\r\n"),
+       u"Max body size exceeded."},
+      {"announced body too large", Script().Send(ok + "Content-Length: 5000000\r\n\r\n").Repeat("0123456789"),
+       u"Max body size exceeded."},
+      {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"), u"Invalid chunk size."},
+      {"chunk data longer than its size",
+       Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n3\r\n123456\r\n0\r\n\r\n"), u"Invalid chunk data."},
+      {"two Content-Length fields that differ",
+       Script::Reply(ok + "Content-Length: 3\r\nContent-Length: 5\r\n\r\n12345"), u"Conflicting Content-Length."},
+      {"Content-Length list that differs", Script::Reply(ok + "Content-Length: 5, 3\r\n\r\n12345"),
+       u"Conflicting Content-Length."},
+      {"only empty lines, then the close", Script::Reply("\r\n\r\n\r\n"), u"Connection Closed Gracefully."},
+      {"endless empty lines", Script().Repeat("\r\n"), u"Max header count exceeded."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Expect(harness, c.script, u"oi", 0, Failed(c.message));
+  }
+
+  SCOPED_TRACE("refused");
+  ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Refuse,
+                 Failed(u"Socket Error # 10061\r\nConnection refused."));
+}
+
+void CheckReset(Harness& harness) {
+  harness.WriteIni(kIni);
+  Expect(harness, Script().Reset(), u"oi", 0, Failed(u"Socket Error # 10054\r\nConnection reset by peer."));
+}
+
+void CheckTimeouts(Harness& harness) {
+  harness.WriteIni(kIni);
+  {
+    SCOPED_TRACE("never answers");
+    Expect(harness, Script().Hang(), u"oi", 0, Failed(u"Read timed out."));
+  }
+  {
+    // 56 bytes at 100 ms each outlast the read timeout although a byte is never far off.
+    SCOPED_TRACE("drips the reply");
+    Expect(harness, Script().Drip(100, "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n12345678901234567890"), u"oi", 0,
+           Failed(u"Read timed out."));
+  }
+  {
+    SCOPED_TRACE("connect hangs");
+    ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Stall, Failed(u"Connect timed out."));
+  }
+}
+
+}  // namespace cases

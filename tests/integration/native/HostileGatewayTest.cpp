@@ -1,0 +1,13 @@
+// Broken and hostile gateways against the library natively (see cases/HostileCases.h).
+#include <gtest/gtest.h>
+
+#include "cases/HostileCases.h"
+#include "fake_gateway/FakeGateway.h"
+#include "harness/native/NativeHarness.h"
+
+TEST(HostileGateway, EveryCaseEndsWithItsOutcomeAndTheHostCarriesOn) {
+  fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
+  native_host::NativeHarness harness(gateway);
+  cases::CheckHostileGateways(harness, cases::ResetSeenAs::kReset);
+  EXPECT_TRUE(harness.inputsGivenBack());
+}
