@@ -74,7 +74,7 @@ typedef struct mivora_header {
 
 /* The export, for hosts that link the import library or declare it themselves. */
 typedef int32_t(MIVORA_CALL* mivora_send_fn)(const mivora_char* number, const mivora_char* message,
-                                              mivora_char** retorno);
+                                             mivora_char** retorno);
 #ifndef MIVORA_NO_PROTOTYPE
 int32_t MIVORA_CALL SendSMS(const mivora_char* number, const mivora_char* message, mivora_char** retorno);
 #endif
@@ -85,8 +85,8 @@ static inline mivora_header* mivora_header_of(const void* text) {
 
 /* Makes a host string of `length` elements (size 1 or 2) in the host's own heap.
  * ref_count 1 for a normal text, -1 for a constant. Release with mivora_free_text. */
-static inline void* mivora_make_raw(const void* elements, int32_t length, uint16_t element_size,
-                                    uint16_t code_page, int32_t ref_count) {
+static inline void* mivora_make_raw(const void* elements, int32_t length, uint16_t element_size, uint16_t code_page,
+                                    int32_t ref_count) {
   size_t bytes = sizeof(mivora_header) + ((size_t)length + 1) * element_size;
   char* block = (char*)malloc(bytes);
   mivora_header* header = (mivora_header*)block;
@@ -135,9 +135,7 @@ static inline void mivora_release_outcome(mivora_char** retorno) {
 }
 
 /* Length in elements of any host string; 0 for NULL. */
-static inline int32_t mivora_text_length(const void* text) {
-  return text == NULL ? 0 : mivora_header_of(text)->length;
-}
+static inline int32_t mivora_text_length(const void* text) { return text == NULL ? 0 : mivora_header_of(text)->length; }
 
 #ifdef __cplusplus
 }

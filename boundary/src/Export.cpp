@@ -13,6 +13,6 @@
 #endif
 
 extern "C" MIVORA_VISIBLE std::int32_t MIVORA_EXPORTED_CALL SendSMS(const char16_t* numero, const char16_t* mensagem,
-                                                                     char16_t** retorno) {
+                                                                    char16_t** retorno) {
   return boundary::SendSMS(numero, mensagem, retorno);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -196,9 +196,9 @@ class OutcomeRegistry {
   std::vector<char16_t*> texts_;  // in sweep order
   NodePool pool_;                 // before slots_, which gives its nodes back to it
   // text -> its index in texts_
-  std::unordered_map<const void*, std::size_t, std::hash<const void*>, std::equal_to<const void*>, SlotAllocator> slots_{
-      16, std::hash<const void*>(), std::equal_to<const void*>(), SlotAllocator(&pool_)};
-  std::size_t cursor_ = 0;                                // next text the sweep checks
+  std::unordered_map<const void*, std::size_t, std::hash<const void*>, std::equal_to<const void*>, SlotAllocator>
+      slots_{16, std::hash<const void*>(), std::equal_to<const void*>(), SlotAllocator(&pool_)};
+  std::size_t cursor_ = 0;  // next text the sweep checks
 };
 
 OutcomeRegistry& Registry() {

@@ -5,9 +5,9 @@
 
 #include "TlsErrorText.h"
 #include "UrlView.h"
-#include "http/SocketErrorText.h"
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
+#include "http/SocketErrorText.h"
 #include "platform/Socket.h"
 #include "platform/Tls.h"
 #include "text/BestFit.h"
@@ -19,7 +19,7 @@ namespace {
 
 Failure SocketFailure(const platform::SocketError& error) {
   return Failure(text::Join({u"Socket Error # ", text::DecodeLatin1(std::to_string(error.number())), u"\r\n",
-                       text::DecodeLatin1(SocketErrorDescription(error.number()))}));
+                             text::DecodeLatin1(SocketErrorDescription(error.number()))}));
 }
 
 Failure TimeoutFailure(const platform::SocketTimeout& timeout) {

@@ -68,5 +68,4 @@ std::u16string ReadReply(ByteSource& source) {
   return DecodeBody(body, CharsetOf(head.fields.Find("Content-Type")));
 }
 
-
 }  // namespace http

@@ -20,7 +20,8 @@ const std::string& kAccount = fixtures::kIni;
 
 std::string Head(std::string_view host) {
   return "GET /api/Mivora/?usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=Oi HTTP/1.1\r\n"
-         "Host: " + std::string(host) +
+         "Host: " +
+         std::string(host) +
          "\r\n"
          "Accept: text/html, */*\r\n"
          "Accept-Encoding: identity\r\n"
@@ -124,8 +125,9 @@ void CheckValidConnectionValues(Harness& harness) {
       {"http:// in any case, quoted", "[CONEXAO]\r\nSERVIDOR=\"HTTP://127.0.0.1:" + kPort + "\"\r\n", "127.0.0.1"},
       {"leading zeros in the port", "[CONEXAO]\r\nSERVIDOR=localhost:000" + kPort + "\r\n", "localhost"},
       {"every key at once",
-       "[CONEXAO]\r\nSERVIDOR=http://localhost:" + kPort + "\r\nTIMEOUT_CONEXAO=600000\r\nTIMEOUT_RESPOSTA=60000\r\n"
-       "TIMEOUT_RESPOSTA=0\r\n",  // only the first of two keys counts
+       "[CONEXAO]\r\nSERVIDOR=http://localhost:" + kPort +
+           "\r\nTIMEOUT_CONEXAO=600000\r\nTIMEOUT_RESPOSTA=60000\r\n"
+           "TIMEOUT_RESPOSTA=0\r\n",  // only the first of two keys counts
        "localhost"},
       {"timeouts alone", "[CONEXAO]\r\nTIMEOUT_CONEXAO=2500\r\nTIMEOUT_RESPOSTA=0600000\r\n", MIVORA_GATEWAY_HOST},
   };

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "http/Failure.h"
-#include "http/ReplyParser.h"
 #include "http/Limits.h"
+#include "http/ReplyParser.h"
 
 namespace {
 

@@ -19,8 +19,8 @@ namespace {
 // The keys the library reads, in the letter cases a customer writes, and names
 // around the edges of the case folding.
 constexpr gateway::IniKey kLookups[] = {
-    {u"GERAL", u"TIPO"},  {u"LOGIN", u"LOGIN"}, {u"login", u"senha"}, {u"Login", u"From"},
-    {u"", u""},           {u"\u00e7", u"\u00c7"}, {u"GERAL", u""},     {u"", u"TIPO"},
+    {u"GERAL", u"TIPO"}, {u"LOGIN", u"LOGIN"},   {u"login", u"senha"}, {u"Login", u"From"},
+    {u"", u""},          {u"\u00e7", u"\u00c7"}, {u"GERAL", u""},      {u"", u"TIPO"},
 };
 
 constexpr const char* kFileName = "Mivora.ini";

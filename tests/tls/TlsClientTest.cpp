@@ -17,7 +17,8 @@ namespace {
 
 using fake_gateway::Script;
 
-const std::u16string kUrl = u"http://localhost/api/Mivora/?usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=oi";
+const std::u16string kUrl =
+    u"http://localhost/api/Mivora/?usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=oi";
 
 class HttpsClient : public ::testing::Test {
  protected:

@@ -180,8 +180,9 @@ struct TlsFront::State {
   void ServePlainHttp(int fd, Clock::time_point until) {
     char buffer[4096];
     if (!WaitReadable(fd, until) || ::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
-    SendAll(fd, "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 11\r\nConnection: close\r\n\r\n"
-                "Bad Request");
+    SendAll(fd,
+            "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 11\r\nConnection: close\r\n\r\n"
+            "Bad Request");
     ::shutdown(fd, SHUT_WR);
     DrainUntilClosed(fd, until);
   }
@@ -221,8 +222,7 @@ struct TlsFront::State {
     bool upstreamOpen = false;
     for (;;) {
       bool upstreamReady = false;
-      if (SSL_pending(ssl.get()) == 0 &&
-          !WaitReadable(fd, until, upstreamOpen ? upstream.get() : -1, &upstreamReady)) {
+      if (SSL_pending(ssl.get()) == 0 && !WaitReadable(fd, until, upstreamOpen ? upstream.get() : -1, &upstreamReady)) {
         return;
       }
       if (upstreamReady) {

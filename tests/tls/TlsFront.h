@@ -15,13 +15,13 @@
 namespace tls_front {
 
 enum class Mode {
-  kValid,          // valid.pem: issued by the test CA for localhost
-  kExpired,        // expired.pem
-  kWrongName,      // wrong-name.pem: for gateway.invalid
-  kSelfSigned,     // self-signed.pem
-  kUnknownIssuer,  // unknown-issuer.pem: issued by a CA nobody trusts
-  kOldProtocol,    // valid.pem, but TLS 1.1 at most: no protocol in common with the client
-  kPlainHttp,      // answers the greeting as a plain HTTP server does: 400 Bad Request
+  kValid,             // valid.pem: issued by the test CA for localhost
+  kExpired,           // expired.pem
+  kWrongName,         // wrong-name.pem: for gateway.invalid
+  kSelfSigned,        // self-signed.pem
+  kUnknownIssuer,     // unknown-issuer.pem: issued by a CA nobody trusts
+  kOldProtocol,       // valid.pem, but TLS 1.1 at most: no protocol in common with the client
+  kPlainHttp,         // answers the greeting as a plain HTTP server does: 400 Bad Request
   kCloseInHandshake,  // sends the first half of its answer to the greeting, then closes
   kStallHandshake,    // reads the greeting and never answers
 };

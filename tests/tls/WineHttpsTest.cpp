@@ -3,10 +3,10 @@
 // send cases of plain HTTP run unchanged inside TLS (same request bytes, same reply
 // handling); each broken server ends the call with its text and no request sent.
 // The test CA is trusted in this Wine prefix only while the tests run (trust_test_ca).
-#include <windows.h>
-#include <psapi.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <psapi.h>  // needs windows.h first
 
 #include <cstdio>
 #include <string>

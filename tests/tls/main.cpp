@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   try {
     tls_front::TlsFront front(static_cast<std::uint16_t>(port), static_cast<std::uint16_t>(upstream), certs, true,
                               static_cast<std::uint16_t>(controlPort));
-    std::cerr << "tls_front: TLS on 127.0.0.1:" << port << " to 127.0.0.1:" << upstream << ", control on 127.0.0.1:"
-              << front.controlPort() << "\n";
+    std::cerr << "tls_front: TLS on 127.0.0.1:" << port << " to 127.0.0.1:" << upstream
+              << ", control on 127.0.0.1:" << front.controlPort() << "\n";
     setenv(tls_front::kControlPortVariable, std::to_string(front.controlPort()).c_str(), 1);
     command.push_back(nullptr);
     pid_t child;

@@ -95,13 +95,14 @@ TEST(Record, OneJsonLinePerRequestWithThePasswordMasked) {
       "GET /api/Mivora/?usuario=demo&senha=s%3Dcr3t&de=Loja&para=1199998888&texto=Ol%C3%A1+%22x%22%0A HTTP/1.1\r\n"
       "Host: 127.0.0.1\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n",
       7, "2026-12-21T13:05:09.123Z");
-  EXPECT_EQ(exchange.record,
-            "{\"request\":7,\"time\":\"2026-12-21T13:05:09.123Z\",\"method\":\"GET\","
-            "\"target\":\"/api/Mivora/?usuario=demo&senha=***&de=Loja&para=1199998888&texto=Ol%C3%A1+%22x%22%0A\","
-            "\"version\":\"HTTP/1.1\",\"headers\":[[\"Host\",\"127.0.0.1\"],"
-            "[\"User-Agent\",\"Mozilla/3.0 (compatible; Indy Library)\"]],"
-            "\"query\":{\"de\":\"Loja\",\"para\":\"1199998888\",\"senha\":\"***\",\"texto\":\"Olá \\\"x\\\"\\n\","
-            "\"usuario\":\"demo\"},\"senha_correct\":false,\"scenario\":\"gateway\",\"status\":200,\"reply\":\"-8\"}\n");
+  EXPECT_EQ(
+      exchange.record,
+      "{\"request\":7,\"time\":\"2026-12-21T13:05:09.123Z\",\"method\":\"GET\","
+      "\"target\":\"/api/Mivora/?usuario=demo&senha=***&de=Loja&para=1199998888&texto=Ol%C3%A1+%22x%22%0A\","
+      "\"version\":\"HTTP/1.1\",\"headers\":[[\"Host\",\"127.0.0.1\"],"
+      "[\"User-Agent\",\"Mozilla/3.0 (compatible; Indy Library)\"]],"
+      "\"query\":{\"de\":\"Loja\",\"para\":\"1199998888\",\"senha\":\"***\",\"texto\":\"Olá \\\"x\\\"\\n\","
+      "\"usuario\":\"demo\"},\"senha_correct\":false,\"scenario\":\"gateway\",\"status\":200,\"reply\":\"-8\"}\n");
   EXPECT_EQ(exchange.report.find("cr3t"), std::string::npos);
 
   const std::string silent = Responder(Gateway({}), {}).Handle(Send("1190000011"), 1).record;
@@ -109,8 +110,9 @@ TEST(Record, OneJsonLinePerRequestWithThePasswordMasked) {
             std::string::npos)
       << silent;
   const std::string refused = Responder(Gateway({}), {}).Handle("garbage senha=x\r\n\r\n", 2).record;
-  EXPECT_EQ(refused, "{\"request\":2,\"malformed\":\"garbage senha=x\",\"headers\":[],\"scenario\":\"refused\","
-                     "\"status\":400,\"reply\":\"Bad Request\"}\n");
+  EXPECT_EQ(refused,
+            "{\"request\":2,\"malformed\":\"garbage senha=x\",\"headers\":[],\"scenario\":\"refused\","
+            "\"status\":400,\"reply\":\"Bad Request\"}\n");
   EXPECT_EQ(MaskedQuery("senha=a&usuario=b&sen%68a=c&senhas=d"), "senha=***&usuario=b&sen%68a=***&senhas=d");
 }
 
@@ -118,13 +120,12 @@ TEST(Record, JsonStringsStayValidWhateverTheBytes) {
   EXPECT_EQ(JsonString("a\"b\\c\r\n\t\x01\x7f"), "\"a\\\"b\\\\c\\r\\n\\t\\u0001\\u007F\"");
   EXPECT_EQ(JsonString("Ol\xC3\xA1 \xE2\x82\xAC \xF0\x9F\x98\x80"), "\"Ol\xC3\xA1 \xE2\x82\xAC \xF0\x9F\x98\x80\"");
   // Not UTF-8: a Latin-1 byte, a cut sequence, an encoded surrogate, an overlong form.
-  EXPECT_EQ(JsonString("\xE1 \xC3 \xED\xA0\x80 \xC0\xAF"),
-            "\"\\u00E1 \\u00C3 \\u00ED\\u00A0\\u0080 \\u00C0\\u00AF\"");
+  EXPECT_EQ(JsonString("\xE1 \xC3 \xED\xA0\x80 \xC0\xAF"), "\"\\u00E1 \\u00C3 \\u00ED\\u00A0\\u0080 \\u00C0\\u00AF\"");
 }
 
 TEST(Options, ScenariosSequenceDelayAndRecord) {
-  const Options options = ParseOptions(
-      {"--scenario", "reset", "--sequence", "-5,silent,accept", "--delay", "120", "--record", "r.jsonl"});
+  const Options options =
+      ParseOptions({"--scenario", "reset", "--sequence", "-5,silent,accept", "--delay", "120", "--record", "r.jsonl"});
   EXPECT_EQ(options.scenario, ScenarioNamed("reset"));
   ASSERT_EQ(options.sequence.size(), 3u);
   EXPECT_EQ(options.sequence[1], ScenarioNamed("silent"));
@@ -132,11 +133,11 @@ TEST(Options, ScenariosSequenceDelayAndRecord) {
   EXPECT_EQ(options.record, "r.jsonl");
   EXPECT_EQ(ParseOptions({}).delayMs, kDefaultDelayMs);
   for (const auto& bad : std::vector<std::vector<std::string>>{{"--scenario", "nope"},
-                                                                {"--sequence", "-5,,accept"},
-                                                                {"--sequence", ""},
-                                                                {"--delay", "-1"},
-                                                                {"--delay", "600001"},
-                                                                {"--record", ""}}) {
+                                                               {"--sequence", "-5,,accept"},
+                                                               {"--sequence", ""},
+                                                               {"--delay", "-1"},
+                                                               {"--delay", "600001"},
+                                                               {"--record", ""}}) {
     EXPECT_THROW(ParseOptions(bad), UsageError) << bad[0] << " " << bad[1];
   }
   const std::string help = HelpText();

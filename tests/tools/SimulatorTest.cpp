@@ -22,8 +22,14 @@ TEST(Query, DecodesAsAWebForm) {
   const struct {
     std::string_view raw, decoded;
   } cases[] = {
-      {"Ola+mundo", "Ola mundo"}, {"a%2Bb", "a+b"},   {"%26%3D%23%25", "&=#%"}, {"%C3%a1", "\xC3\xA1"},
-      {"%0D%0A", "\r\n"},         {"100%", "100%"},   {"%4", "%4"},             {"%zz1", "%zz1"},
+      {"Ola+mundo", "Ola mundo"},
+      {"a%2Bb", "a+b"},
+      {"%26%3D%23%25", "&=#%"},
+      {"%C3%a1", "\xC3\xA1"},
+      {"%0D%0A", "\r\n"},
+      {"100%", "100%"},
+      {"%4", "%4"},
+      {"%zz1", "%zz1"},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeFormValue(c.raw), c.decoded) << c.raw;
 
@@ -86,12 +92,15 @@ TEST(Responder, AnswersWithTheGatewaysReplyAndReportsTheMessage) {
 
 TEST(Responder, OverridesAndOtherRequests) {
   const std::string raw = "HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n";
-  EXPECT_EQ(Responder(Gateway({}), {ReplyOverride::Kind::RawResponse, raw, "f"}).Handle(Get("/api/Mivora/"), 1).response,
-            raw);
-  EXPECT_EQ(Responder(Gateway({}), {ReplyOverride::Kind::Body, "-9", "--reply"}).Handle(Get("/api/Mivora/"), 1).response,
-            HttpResponse("HTTP/1.1 200 OK", "-9"));
+  EXPECT_EQ(
+      Responder(Gateway({}), {ReplyOverride::Kind::RawResponse, raw, "f"}).Handle(Get("/api/Mivora/"), 1).response,
+      raw);
+  EXPECT_EQ(
+      Responder(Gateway({}), {ReplyOverride::Kind::Body, "-9", "--reply"}).Handle(Get("/api/Mivora/"), 1).response,
+      HttpResponse("HTTP/1.1 200 OK", "-9"));
   Responder responder(Gateway({}), {});
-  EXPECT_EQ(responder.Handle(Get("/api/mivora/?" + kGood), 1).response, HttpResponse("HTTP/1.1 404 Not Found", "Not Found"));
+  EXPECT_EQ(responder.Handle(Get("/api/mivora/?" + kGood), 1).response,
+            HttpResponse("HTTP/1.1 404 Not Found", "Not Found"));
   EXPECT_EQ(responder.Handle("POST /api/Mivora/ HTTP/1.1\r\n\r\n", 2).response,
             HttpResponse("HTTP/1.1 405 Method Not Allowed", "Method Not Allowed"));
   EXPECT_EQ(responder.Handle("garbage\r\n\r\n", 3).response, HttpResponse("HTTP/1.1 400 Bad Request", "Bad Request"));
@@ -115,9 +124,13 @@ TEST(Options, CommandLine) {
   EXPECT_EQ(options.account.credit, 3u);
   EXPECT_EQ(options.count, 1u);
   EXPECT_EQ(options.command, (std::vector<std::string>{"sendsms", "--help"}));
-  for (const auto& bad : std::vector<std::vector<std::string>>{
-           {"--port", "x"}, {"--port", "70000"}, {"--count", "0"}, {"--"}, {"--user"}, {"--bogus"},
-           {"--reply-file", "/nonexistent/file"}}) {
+  for (const auto& bad : std::vector<std::vector<std::string>>{{"--port", "x"},
+                                                               {"--port", "70000"},
+                                                               {"--count", "0"},
+                                                               {"--"},
+                                                               {"--user"},
+                                                               {"--bogus"},
+                                                               {"--reply-file", "/nonexistent/file"}}) {
     EXPECT_THROW(ParseOptions(bad), UsageError) << bad[0];
   }
 }

@@ -8,7 +8,7 @@ TEST(ValidaTelefone, OnlyTheLengthCounts) {
   const struct {
     std::u16string number;
     bool ok;
-  } cases[] = {{u"1198765432", true}, {u" 119876543", true}, {u"abcdefghij", true},
+  } cases[] = {{u"1198765432", true}, {u" 119876543", true},   {u"abcdefghij", true},
                {u"119876543", false}, {u"11987654321", false}, {u"", false}};
   for (const auto& c : cases) {
     regSMS registro;

@@ -1,11 +1,10 @@
 // What LeConfiguracao makes of entries named Mivora.ini that are not a plain account
 // file: things that are not regular files, and files past the size limit.
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -94,8 +93,8 @@ TEST_F(ConfigurationFile, OnlyARegularFileCounts) {
          close(fd);
        },
        false},
-      {"a link to an account file", [](const fs::path& p, const fs::path& d) { fs::create_symlink(d / "account.ini", p); },
-       true},
+      {"a link to an account file",
+       [](const fs::path& p, const fs::path& d) { fs::create_symlink(d / "account.ini", p); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,10 +161,16 @@ TEST(IniWholeLines, EndsWithTheLastLineEndInTheFilesEncoding) {
       {"LF", "A=1\nB=2", 4},
       {"CR", "A=1\rB=2", 4},
       {"CR LF cut between", "A=1\r", 4},
-      {"UTF-8 BOM only", "\xEF\xBB\xBF" "A=1", 0},
-      {"UTF-16LE", Utf16Le("A=1\nB") , 2 + 8},
+      {"UTF-8 BOM only",
+       "\xEF\xBB\xBF"
+       "A=1",
+       0},
+      {"UTF-16LE", Utf16Le("A=1\nB"), 2 + 8},
       {"UTF-16LE odd last byte", Utf16Le("A\nB") + "x", 2 + 4},
-      {"UTF-16LE, a byte 0A that is half of another unit", "\xFF\xFE" "A\0\n\0\x0A\x01"s, 2 + 4},
+      {"UTF-16LE, a byte 0A that is half of another unit",
+       "\xFF\xFE"
+       "A\0\n\0\x0A\x01"s,
+       2 + 4},
       {"UTF-16LE without a line end", Utf16Le("A=1"), 2},
       {"UTF-16BE", "\xFE\xFF\0A\0\n\0B"s, 6},
   };

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "fixtures/Fixtures.h"
 #include "gateway/Configuration.h"
 #include "gateway/regSMS.h"
-#include "fixtures/Fixtures.h"
 #include "harness/native/ScopedWorkDir.h"
 
 using fixtures::Account;

@@ -31,11 +31,8 @@ TEST(HeldInput, EightBitTextsAreConvertedByCodePage) {
     std::uint16_t codePage;
     std::u16string text;
   } cases[] = {
-      {"a\x80\xe9", 1252, u"a\u20ac\u00e9"},
-      {"a\x80\xe9", 0, u"a\u20ac\u00e9"},
-      {"a\x80\xe9", 28591, u"a\u0080\u00e9"},
-      {"a\xc3\xa9", 65001, u"a\u00e9"},
-      {"plain", 20127, u"plain"},
+      {"a\x80\xe9", 1252, u"a\u20ac\u00e9"}, {"a\x80\xe9", 0, u"a\u20ac\u00e9"}, {"a\x80\xe9", 28591, u"a\u0080\u00e9"},
+      {"a\xc3\xa9", 65001, u"a\u00e9"},      {"plain", 20127, u"plain"},
   };
   for (const auto& c : cases) {
     mivora_char* text = mivora_make_text8(c.bytes, static_cast<std::int32_t>(std::strlen(c.bytes)), c.codePage);

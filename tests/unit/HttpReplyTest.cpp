@@ -57,7 +57,7 @@ TEST(ReadReply, CharsetOfContentType) {
       {"text/plain; charset=UTF-8", "\xC3\xA9\xF0\x9F\x98\x80", "é😀"},
       {"text/plain; charset=\"utf-8\"", "\xC3\xA9", "é"},
       {"text/plain;CHARSET = utf-8 ;format=flowed", "\xC3\xA9", "é"},
-      {"text/plain; charset=utf-8", "\xFF", "\xEF\xBF\xBD"},              // invalid UTF-8: U+FFFD
+      {"text/plain; charset=utf-8", "\xFF", "\xEF\xBF\xBD"},  // invalid UTF-8: U+FFFD
       {"text/plain; charset=utf-8", "\xEF\xBB\xBFid", "id"},  // the byte-order mark is not the reply's
       {"text/plain", "\xC3\xA9", "Ã©"},
       {"text/plain; charset=utf8", "\xC3\xA9", "Ã©"},

@@ -47,14 +47,15 @@ TEST(IniFile, NamesBlanksQuotesAndComments) {
       "SENHA=\r\n"
       "FROM='x\"\r\n"
       ";FROM=comentado\r\n"
-      "\vDICA\f=\x1A" "a ;b\x1A\r\n"
+      "\vDICA\f=\x1A"
+      "a ;b\x1A\r\n"
       "EQ=a=b\r\n",
       {
           {u"GERAL", u"TIPO", u"TALVIREN"},
           {u"LOGIN", u"LOGIN", u" com espaços "},  // the quotes keep the blanks inside
           {u"login", u"senha", u""},
           {u"LOGIN", u"FROM", u"'x\""},  // quotes that do not match stay
-          {u"LOGIN", u"DICA", u"a ;b"},   // ";" starts a comment only at the start of a line
+          {u"LOGIN", u"DICA", u"a ;b"},  // ";" starts a comment only at the start of a line
           {u"LOGIN", u"EQ", u"a=b"},
           {u"LOGIN", u"TIPO", std::nullopt},
           {u"GÉRAL", u"TIPO", std::nullopt},
@@ -108,8 +109,8 @@ TEST(IniFile, ValuesAreCutTo2047Units) {
   std::string quoted2047(1, '"');  // built by appending: gcc 12 -O3 misreads "\"" + text (-Wrestrict)
   quoted2047 += letters.substr(0, 2047);
   quoted2047 += '"';
-  const std::string ini = "[S]\nA=" + letters + "\nB=\"" + letters + "\"\nC=" + quoted2047 + "\nD=" +
-                          letters.substr(0, 2046) + "\n";
+  const std::string ini =
+      "[S]\nA=" + letters + "\nB=\"" + letters + "\"\nC=" + quoted2047 + "\nD=" + letters.substr(0, 2046) + "\n";
   EXPECT_EQ(ReadIniValue(ini, u"S", u"A"), first2047);
   EXPECT_EQ(ReadIniValue(ini, u"S", u"B"), first2047);
   EXPECT_EQ(ReadIniValue(ini, u"S", u"C"), first2047);

@@ -99,8 +99,8 @@ TEST(ReadReplyFraming, EmptyLinesBeforeAStatusLineAreSkipped) {
   ExpectAll({
       {"one CR LF", "\r\n" + kOk + "Content-Length: 5\r\n\r\n12345", "12345"},
       {"LF, CR LF", "\n\r\n" + kOk + "Content-Length: 5\r\n\r\n12345", "12345"},
-      {"after an interim reply",
-       "HTTP/1.1 100 Continue\r\n\r\n\r\n\r\n" + kOk + "Content-Length: 5\r\n\r\n12345", "12345"},
+      {"after an interim reply", "HTTP/1.1 100 Continue\r\n\r\n\r\n\r\n" + kOk + "Content-Length: 5\r\n\r\n12345",
+       "12345"},
       {"before a failure by status", "\r\nHTTP/1.1 404 Not Found\r\n\r\n", "failure: HTTP/1.1 404 Not Found"},
       {"nothing but empty lines", "\r\n\r\n", "failure: Connection Closed Gracefully."},
       {"then bytes without a line end", "\r\n\r\n12345", "failure: Connection Closed Gracefully."},
@@ -121,15 +121,42 @@ TEST(ReadReplyFraming, OneByteOrderMarkAtTheStartIsDropped) {
   ExpectAll({
       {"UTF-8", body("utf-8", "\xEF\xBB\xBF-8"), "-8"},
       {"no charset: the UTF-8 mark all the same", body("", "\xEF\xBB\xBF-8"), "-8"},
-      {"windows-1252", body("windows-1252", "\xEF\xBB\xBF" "12345"), "12345"},
-      {"koi8-r", body("koi8-r", "\xEF\xBB\xBF" "12345"), "12345"},
+      {"windows-1252",
+       body("windows-1252",
+            "\xEF\xBB\xBF"
+            "12345"),
+       "12345"},
+      {"koi8-r",
+       body("koi8-r",
+            "\xEF\xBB\xBF"
+            "12345"),
+       "12345"},
       {"the mark alone", body("utf-8", "\xEF\xBB\xBF"), ""},
-      {"a second mark stays", body("utf-8", "\xEF\xBB\xBF\xEF\xBB\xBF" "1"), "\xEF\xBB\xBF" "1"},
-      {"a mark inside stays", body("utf-8", "12\xEF\xBB\xBF" "3"), "12\xEF\xBB\xBF" "3"},
+      {"a second mark stays",
+       body("utf-8",
+            "\xEF\xBB\xBF\xEF\xBB\xBF"
+            "1"),
+       "\xEF\xBB\xBF"
+       "1"},
+      {"a mark inside stays",
+       body("utf-8",
+            "12\xEF\xBB\xBF"
+            "3"),
+       "12\xEF\xBB\xBF"
+       "3"},
       {"blanks before the mark: not at the start", body("utf-8", " \xEF\xBB\xBF-8"), " \xEF\xBB\xBF-8"},
-      {"the decoded mark of GB18030", body("GB18030", "\x84\x31\x95\x33" "12345"), "12345"},
+      {"the decoded mark of GB18030",
+       body("GB18030",
+            "\x84\x31\x95\x33"
+            "12345"),
+       "12345"},
       {"split over chunks", kChunked + "2\r\n\xEF\xBB\r\n3\r\n\xBF-8\r\n0\r\n\r\n", "-8"},
-      {"a part of the mark is no mark", body("utf-8", "\xEF\xBB" "12345"), "\xEF\xBF\xBD\xEF\xBF\xBD" "12345"},
+      {"a part of the mark is no mark",
+       body("utf-8",
+            "\xEF\xBB"
+            "12345"),
+       "\xEF\xBF\xBD\xEF\xBF\xBD"
+       "12345"},
   });
 }
 
@@ -146,8 +173,14 @@ TEST(ReadReplyFraming, CharsetsOfTheSystemsConverter) {
       {"IBM866", "\x8F\xE0\xA8\xA2\xA5\xE2", "Привет"},
       {"cp850", "A\x87\xC6o", "Ação"},
       {"windows-1253", "\xC3\xE5\xE9\xDC", "Γειά"},
-      {"iso-8859-2", "\xA3\xF3" "d\xBC", "Łódź"},
-      {"latin2", "\xA3\xF3" "d\xBC", "Łódź"},
+      {"iso-8859-2",
+       "\xA3\xF3"
+       "d\xBC",
+       "Łódź"},
+      {"latin2",
+       "\xA3\xF3"
+       "d\xBC",
+       "Łódź"},
       {"ISO-8859-15", "\xA4", "€"},
       {"\"Shift_JIS\"", "\x83\x65\x83\x58\x83\x67", "テスト"},
       {"EUC-JP", "\xA5\xC6\xA5\xB9\xA5\xC8", "テスト"},
@@ -159,8 +192,12 @@ TEST(ReadReplyFraming, CharsetsOfTheSystemsConverter) {
       {"cp1251", "\xCF\xF0", "Ïð"},
       {"x-user-defined", "\xCF\xF0", "Ïð"},
       // Bytes a charset does not define: one U+FFFD each, the rest read on.
-      {"shift_jis", "\x83" , "\xEF\xBF\xBD"},
-      {"euc-kr", "\xC7\xD1\xFF" "1", "한\xEF\xBF\xBD" "1"},
+      {"shift_jis", "\x83", "\xEF\xBF\xBD"},
+      {"euc-kr",
+       "\xC7\xD1\xFF"
+       "1",
+       "한\xEF\xBF\xBD"
+       "1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.charset);

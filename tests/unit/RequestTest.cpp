@@ -2,10 +2,10 @@
 // to US-ASCII and the request head, byte for byte.
 #include <gtest/gtest.h>
 
-#include "text/BestFit.h"
-#include "http/RequestHead.h"
 #include "gateway/RequestUrl.h"
 #include "gateway/regSMS.h"
+#include "http/RequestHead.h"
+#include "text/BestFit.h"
 #include "text/Charsets.h"
 
 using namespace gateway;

@@ -38,10 +38,11 @@ TEST(ParseServerAddress, HostPortAndScheme) {
 
 TEST(ParseServerAddress, NotAnAddress) {
   const std::u16string values[] = {
-      u"", u"https://", u"http://:80", u":80", u"host:", u"host:0", u"host:65536", u"host:123456", u"host:8o",
-      u"host:-1", u"host:+80", u"host: 80", u"host/", u"host/api", u"https://host/", u"host?x=1", u"host#top",
-      u"user@host", u"ftp://host", u"https:/host", u"host:80:81", u"ho st", u"h\u00F3st", u"[::1]:80",
-      u"https://https://host",
+      u"",           u"https://",   u"http://:80",  u":80",        u"host:",
+      u"host:0",     u"host:65536", u"host:123456", u"host:8o",    u"host:-1",
+      u"host:+80",   u"host: 80",   u"host/",       u"host/api",   u"https://host/",
+      u"host?x=1",   u"host#top",   u"user@host",   u"ftp://host", u"https:/host",
+      u"host:80:81", u"ho st",      u"h\u00F3st",   u"[::1]:80",   u"https://https://host",
   };
   for (const std::u16string& value : values) {
     SCOPED_TRACE(text::EncodeUtf8(value));

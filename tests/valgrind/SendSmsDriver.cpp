@@ -3,8 +3,8 @@
 // configuration cases and the exchange with the in-process fake gateway, replies
 // good and bad. With "release" after the count, every call starts from an empty
 // Retorno and the outcome is released once read (mivora_release_outcome), so
-// memcheck sees the library free released texts on later calls. Exits non-zero when an outcome is not the expected one; memcheck
-// adds its own exit code for errors and leaks.
+// memcheck sees the library free released texts on later calls. Exits non-zero when an outcome is not the expected one;
+// memcheck adds its own exit code for errors and leaks.
 #include <unistd.h>
 
 #include <cstdio>

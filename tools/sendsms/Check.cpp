@@ -89,7 +89,8 @@ std::u16string SocketErrorText(const platform::SocketError& error) {
 }
 
 std::u16string Milliseconds(std::chrono::steady_clock::duration elapsed) {
-  return Number(static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count())) +
+  return Number(
+             static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count())) +
          u" ms";
 }
 
@@ -233,8 +234,8 @@ class Check {
   }
 
   void TryGateway(const http::Endpoint& endpoint, bool fromIniFile) {
-    const std::u16string where = fromIniFile ? u"the host in [CONEXAO] SERVIDOR"
-                                             : u"the built-in gateway (set [CONEXAO] SERVIDOR for another)";
+    const std::u16string where =
+        fromIniFile ? u"the host in [CONEXAO] SERVIDOR" : u"the built-in gateway (set [CONEXAO] SERVIDOR for another)";
     const std::string host = text::EncodeUtf8(endpoint.host);
     try {
       const auto resolving = std::chrono::steady_clock::now();
@@ -256,8 +257,8 @@ class Check {
       try {
         const platform::TcpConnection connection(address, endpoint.port,
                                                  std::chrono::milliseconds(endpoint.connectTimeoutMs));
-        Out(Field(u"TCP connect", target + u" connected in " +
-                                      Milliseconds(std::chrono::steady_clock::now() - connecting)));
+        Out(Field(u"TCP connect",
+                  target + u" connected in " + Milliseconds(std::chrono::steady_clock::now() - connecting)));
       } catch (const platform::SocketError& error) {
         Out(Field(u"TCP connect", target + u" failed after " +
                                       Milliseconds(std::chrono::steady_clock::now() - connecting) + u", " +

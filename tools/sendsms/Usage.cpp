@@ -15,7 +15,9 @@ std::u16string HelpText() {
          u"       sendsms --version\n"
          u"       sendsms --help\n"
          u"\n"
-         u"Sends one SMS through " + library + u", loaded from the folder of this program, and\n"
+         u"Sends one SMS through " +
+         library +
+         u", loaded from the folder of this program, and\n"
          u"prints the library's outcome text: the gateway's message id when the message was\n"
          u"accepted, else the reason in Portuguese (for example \"Número do celular inválido.\").\n"
          u"\n"
@@ -33,7 +35,9 @@ std::u16string HelpText() {
          u"\n"
          u"The library reads the gateway account from Mivora.ini in the current working\n"
          u"directory, not from the folder of this program or of the library. The working\n"
-         u"directory now is " + CurrentDirectory() + u"\n"
+         u"directory now is " +
+         CurrentDirectory() +
+         u"\n"
          u"A Mivora.ini holds:\n"
          u"\n"
          u"  [GERAL]\n"

@@ -54,7 +54,8 @@ std::string RecordStart(std::uint64_t number, std::string_view time, std::string
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (const std::optional<RequestLine> request = ParseRequestLine(head)) {
     std::string target = request->path;
-    if (!request->query.empty() || line.find('?') != std::string_view::npos) target += "?" + MaskedQuery(request->query);
+    if (!request->query.empty() || line.find('?') != std::string_view::npos)
+      target += "?" + MaskedQuery(request->query);
     record += ",\"method\":" + JsonString(request->method) + ",\"target\":" + JsonString(target) +
               ",\"version\":" + JsonString(request->version);
   } else {
@@ -130,8 +131,8 @@ Exchange Responder::Handle(std::string_view head, std::uint64_t number, std::str
   const std::string record = RecordStart(number, time, head);
   const auto refuse = [&](std::string_view status, std::string_view reason, std::string report) -> Exchange {
     const std::string statusLine = "HTTP/1.1 " + std::string(status) + " " + std::string(reason);
-    return {HttpResponse(statusLine, reason), std::move(report) + ": " + std::string(status) + " " +
-                                                  std::string(reason) + "\n",
+    return {HttpResponse(statusLine, reason),
+            std::move(report) + ": " + std::string(status) + " " + std::string(reason) + "\n",
             record + RecordEnd("refused", std::stoi(std::string(status)), reason)};
   };
   const std::optional<RequestLine> request = ParseRequestLine(head);
@@ -166,8 +167,8 @@ Exchange Responder::Handle(std::string_view head, std::uint64_t number, std::str
   };
   if (sequenceNext_ < plan_.sequence.size()) {
     const std::size_t item = ++sequenceNext_;
-    return played(*plan_.sequence[item - 1], "--sequence item " + std::to_string(item) + " of " +
-                                                      std::to_string(plan_.sequence.size()));
+    return played(*plan_.sequence[item - 1],
+                  "--sequence item " + std::to_string(item) + " of " + std::to_string(plan_.sequence.size()));
   }
   if (plan_.scenario != nullptr) return played(*plan_.scenario, "--scenario");
   const ReplyOverride& reply = reply_;
@@ -179,8 +180,7 @@ Exchange Responder::Handle(std::string_view head, std::uint64_t number, std::str
     case ReplyOverride::Kind::RawResponse:
       return {reply.bytes, report + "   reply: the raw response in " + reply.source + "\n",
               received + RecordEnd("raw-response", 0, {})};
-    case ReplyOverride::Kind::None:
-      break;
+    case ReplyOverride::Kind::None: break;
   }
   if (const Scenario* magic = ScenarioForNumber(value("para"))) return played(*magic, "magic number");
   const Decision decision = gateway_.Answer(query);
@@ -242,8 +242,9 @@ Exchange Responder::Play(const Scenario& scenario, std::string_view why) {
       exchange.response = HttpResponse(scenario.body, body);
       if (status == 302) {
         body.clear();
-        exchange.response = std::string(scenario.body) +
-                            "\r\nLocation: http://127.0.0.1/elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        exchange.response =
+            std::string(scenario.body) +
+            "\r\nLocation: http://127.0.0.1/elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
       }
       exchange.report = "   reply: " + std::string(scenario.body) + tag;
       exchange.record = RecordEnd(scenario.name, status, body);

@@ -20,9 +20,9 @@ struct Exchange {
     Reset,  // send the response (if any), then reset the connection
     Hold,   // send nothing and keep the connection open until the client closes it
   };
-  std::string response;  // the bytes sent back
-  std::string report;    // lines for the console, each ended by "\n"
-  std::string record;    // one JSON object and "\n"
+  std::string response;                // the bytes sent back
+  std::string report;                  // lines for the console, each ended by "\n"
+  std::string record;                  // one JSON object and "\n"
   std::chrono::milliseconds delay{0};  // waited before the response goes out
   Ending ending = Ending::Close;
 };
@@ -32,8 +32,8 @@ inline constexpr std::string_view kApiPath = "/api/Mivora/";
 
 // The scenarios asked for on the command line.
 struct ScenarioPlan {
-  const Scenario* scenario = nullptr;      // for every request
-  std::vector<const Scenario*> sequence;   // one per request, before anything else
+  const Scenario* scenario = nullptr;                // for every request
+  std::vector<const Scenario*> sequence;             // one per request, before anything else
   std::chrono::milliseconds delay{kDefaultDelayMs};  // the wait of the delay scenario
 };
 

@@ -14,7 +14,7 @@ struct Account {
   std::string user = "demo";
   std::string password = "demo";
   std::optional<std::uint64_t> credit;  // messages left; unlimited when empty
-  bool unavailable = false;            // every message refused with -5
+  bool unavailable = false;             // every message refused with -5
 };
 
 struct Decision {

@@ -98,7 +98,8 @@ std::string HelpText() {
          "the gateway does and prints every message it receives, decoded. Connections are\n"
          "served at the same time, one request each.\n"
          "\n"
-         "  --port N            listen on 127.0.0.1:N (default " + std::to_string(kDefaultPort) +
+         "  --port N            listen on 127.0.0.1:N (default " +
+         std::to_string(kDefaultPort) +
          ", the demo build's port,\n"
          "                      or $MIVORA_SIMULATOR_PORT when set)\n"
          "  --user NAME         the account's user name (default demo)\n"
@@ -112,7 +113,9 @@ std::string HelpText() {
          "  --scenario NAME     play the scenario NAME (table below) for every request\n"
          "  --sequence A,B,...  play scenario A for the first request, B for the second, ...;\n"
          "                      after the last one the usual replies come back\n"
-         "  --delay MS          the wait of the delay scenario (default " + std::to_string(kDefaultDelayMs) + " ms)\n"
+         "  --delay MS          the wait of the delay scenario (default " +
+         std::to_string(kDefaultDelayMs) +
+         " ms)\n"
          "  --record FILE       write one JSON object per request to FILE, one per line: what\n"
          "                      arrived (request line, headers, decoded query; the password\n"
          "                      as \"***\" and whether it matched) and what was done with it\n"

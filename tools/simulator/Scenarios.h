@@ -11,17 +11,17 @@ namespace simulator {
 
 struct Scenario {
   enum class Kind {
-    Accept,    // 200 with a fresh message id
-    Code,      // 200 with `body` (a reply code)
-    Delay,     // Accept, after the --delay wait
-    Silent,    // reads the request and never answers; the host gives up
-    Reset,     // resets the connection instead of answering
-    CutHead,   // closes in the middle of the reply's head
-    CutBody,   // closes in the middle of a chunked body
-    Status,    // `body` is the status line of a failure by status
+    Accept,   // 200 with a fresh message id
+    Code,     // 200 with `body` (a reply code)
+    Delay,    // Accept, after the --delay wait
+    Silent,   // reads the request and never answers; the host gives up
+    Reset,    // resets the connection instead of answering
+    CutHead,  // closes in the middle of the reply's head
+    CutBody,  // closes in the middle of a chunked body
+    Status,   // `body` is the status line of a failure by status
   };
-  std::string_view name;     // for --scenario and --sequence
-  std::string_view number;   // the magic destination number
+  std::string_view name;    // for --scenario and --sequence
+  std::string_view number;  // the magic destination number
   Kind kind;
   std::string_view body;     // the reply code, or the status line
   std::string_view outcome;  // what SendSMS gives the host, for --help and the README

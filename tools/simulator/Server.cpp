@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <list>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -128,8 +128,7 @@ using Clock = std::chrono::steady_clock;
 std::string UtcNow() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm utc{};
   ::gmtime_r(&seconds, &utc);
   char text[64];
@@ -168,12 +167,8 @@ void Reset(Connection& connection) {
 // After the last byte of the response (or at once when there is none).
 void Finish(Connection& connection) {
   switch (connection.exchange.ending) {
-    case Exchange::Ending::Reset:
-      Reset(connection);
-      return;
-    case Exchange::Ending::Hold:
-      connection.stage = Connection::Stage::Holding;
-      return;
+    case Exchange::Ending::Reset: Reset(connection); return;
+    case Exchange::Ending::Hold: connection.stage = Connection::Stage::Holding; return;
     case Exchange::Ending::Close:
       ::shutdown(connection.fd.get(), SHUT_WR);
       connection.stage = Connection::Stage::Draining;
@@ -299,13 +294,9 @@ int Serve(const Options& options, Responder& responder) {
     for (Connection& connection : connections) {
       short events = 0;
       switch (connection.stage) {
-        case Connection::Stage::Writing:
-          events = POLLOUT;
-          break;
-        case Connection::Stage::Waiting:
-          break;
-        default:
-          events = POLLIN;
+        case Connection::Stage::Writing: events = POLLOUT; break;
+        case Connection::Stage::Waiting: break;
+        default: events = POLLIN;
       }
       if (connection.stage != Connection::Stage::Holding) wake = std::min(wake, connection.deadline);
       watched.push_back({connection.fd.get(), events, 0});
@@ -370,8 +361,7 @@ int Serve(const Options& options, Responder& responder) {
             connection.stage = Connection::Stage::Done;
           }
           break;
-        case Connection::Stage::Done:
-          break;
+        case Connection::Stage::Done: break;
       }
     }
     connections.remove_if([](const Connection& connection) { return connection.stage == Connection::Stage::Done; });

@@ -15,10 +15,10 @@ struct regSMS {
   // The same trimmed text with its spaces: only here can a literal "+" still be told
   // from a space, and the request sends the two differently.
   std::u16string MensagemOriginal;
-  std::u16string Login;     // [LOGIN] LOGIN
-  std::u16string Senha;     // [LOGIN] SENHA
-  std::u16string From;      // [LOGIN] FROM
-  bool ComErro = false;     // true when the send failed
+  std::u16string Login;  // [LOGIN] LOGIN
+  std::u16string Senha;  // [LOGIN] SENHA
+  std::u16string From;   // [LOGIN] FROM
+  bool ComErro = false;  // true when the send failed
   // Where the request goes: the built-in gateway, or the one [CONEXAO] names.
   http::Endpoint Gateway{};
 

@@ -15,15 +15,15 @@ namespace platform {
 class TlsError : public std::exception {
  public:
   enum class Cause {
-    kUntrustedIssuer,   // the chain does not end at a trusted root (self-signed, unknown issuer)
-    kExpired,           // a certificate is outside its validity period
-    kWrongName,         // the certificate is not for the host name
-    kRejected,          // any other verdict on the certificate (bad signature, wrong use, ...)
-    kPlainHttp,         // the server answered the greeting in plain HTTP
-    kClosed,            // the server closed the connection before the handshake ended
-    kHandshake,         // any other failure of the handshake (no common protocol, a bad message)
-    kBroken,            // after the handshake, data from the server that is not valid TLS
-    kSystem,            // the system's TLS could not be set up at all
+    kUntrustedIssuer,  // the chain does not end at a trusted root (self-signed, unknown issuer)
+    kExpired,          // a certificate is outside its validity period
+    kWrongName,        // the certificate is not for the host name
+    kRejected,         // any other verdict on the certificate (bad signature, wrong use, ...)
+    kPlainHttp,        // the server answered the greeting in plain HTTP
+    kClosed,           // the server closed the connection before the handshake ended
+    kHandshake,        // any other failure of the handshake (no common protocol, a bad message)
+    kBroken,           // after the handshake, data from the server that is not valid TLS
+    kSystem,           // the system's TLS could not be set up at all
   };
   explicit TlsError(Cause cause) noexcept : cause_(cause) {}
   Cause cause() const noexcept { return cause_; }

@@ -35,16 +35,12 @@ Cause CauseOfVerifyResult(long result) {
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-    case X509_V_ERR_CERT_UNTRUSTED:
-      return Cause::kUntrustedIssuer;
+    case X509_V_ERR_CERT_UNTRUSTED: return Cause::kUntrustedIssuer;
     case X509_V_ERR_CERT_HAS_EXPIRED:
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-      return Cause::kExpired;
+    case X509_V_ERR_CERT_NOT_YET_VALID: return Cause::kExpired;
     case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-      return Cause::kWrongName;
-    default:
-      return Cause::kRejected;
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return Cause::kWrongName;
+    default: return Cause::kRejected;
   }
 }
 
@@ -119,9 +115,9 @@ TlsSession::TlsSession(Stream& transport, const std::string& host, Deadline dead
   // A name goes out as SNI and is checked against the certificate's DNS names; an
   // address only against its IP addresses (SNI carries no addresses).
   const bool named = !IsIpv4Address(host);
-  const bool checked = named ? SSL_set_tlsext_host_name(s.ssl.get(), host.c_str()) == 1 &&
-                                   SSL_set1_host(s.ssl.get(), host.c_str()) == 1
-                             : X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s.ssl.get()), host.c_str()) == 1;
+  const bool checked =
+      named ? SSL_set_tlsext_host_name(s.ssl.get(), host.c_str()) == 1 && SSL_set1_host(s.ssl.get(), host.c_str()) == 1
+            : X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s.ssl.get()), host.c_str()) == 1;
   if (!checked) throw TlsError(Cause::kSystem);
   s.fromNetwork = BIO_new(BIO_s_mem());
   s.toNetwork = BIO_new(BIO_s_mem());
@@ -164,8 +160,8 @@ std::size_t TlsSession::Receive(char* buffer, std::size_t size, Deadline deadlin
     const int error = SSL_get_error(s.ssl.get(), read);
     if (error == SSL_ERROR_ZERO_RETURN) return 0;  // the server's closing alert
     if (error != SSL_ERROR_WANT_READ) throw TlsError(Cause::kBroken);
-    s.Flush(deadline);                       // what TLS 1.3 answers after the handshake (key updates)
-    if (!s.Fill(deadline)) return 0;         // closed without a closing alert, as a plain connection ends
+    s.Flush(deadline);                // what TLS 1.3 answers after the handshake (key updates)
+    if (!s.Fill(deadline)) return 0;  // closed without a closing alert, as a plain connection ends
   }
 }
 

@@ -99,15 +99,11 @@ Cause CauseOfPolicyError(DWORD error) {
     case static_cast<DWORD>(CERT_E_UNTRUSTEDROOT):
     case static_cast<DWORD>(CERT_E_CHAINING):
     case static_cast<DWORD>(CERT_E_UNTRUSTEDTESTROOT):
-    case static_cast<DWORD>(CERT_E_UNTRUSTEDCA):
-      return Cause::kUntrustedIssuer;
+    case static_cast<DWORD>(CERT_E_UNTRUSTEDCA): return Cause::kUntrustedIssuer;
     case static_cast<DWORD>(CERT_E_EXPIRED):
-    case static_cast<DWORD>(CERT_E_VALIDITYPERIODNESTING):
-      return Cause::kExpired;
-    case static_cast<DWORD>(CERT_E_CN_NO_MATCH):
-      return Cause::kWrongName;
-    default:
-      return Cause::kRejected;
+    case static_cast<DWORD>(CERT_E_VALIDITYPERIODNESTING): return Cause::kExpired;
+    case static_cast<DWORD>(CERT_E_CN_NO_MATCH): return Cause::kWrongName;
+    default: return Cause::kRejected;
   }
 }
 
@@ -202,9 +198,9 @@ struct TlsSession::State {
     if (fresh) {
       OutputToken out;
       DWORD attributes = 0;
-      status = InitializeSecurityContextW(credentials.get(), nullptr, const_cast<wchar_t*>(host.c_str()),
-                                          kContextRequest, 0, 0, nullptr, 0, &context, out.description(),
-                                          &attributes, nullptr);
+      status =
+          InitializeSecurityContextW(credentials.get(), nullptr, const_cast<wchar_t*>(host.c_str()), kContextRequest, 0,
+                                     0, nullptr, 0, &context, out.description(), &attributes, nullptr);
       if (status != SEC_I_CONTINUE_NEEDED) throw TlsError(Cause::kSystem);
       haveContext = true;
       transport.SendAll(out.bytes(), deadline);
@@ -222,9 +218,9 @@ struct TlsSession::State {
       SecBufferDesc inDescription{SECBUFFER_VERSION, 2, in};
       OutputToken out;
       DWORD attributes = 0;
-      status = InitializeSecurityContextW(credentials.get(), &context, const_cast<wchar_t*>(host.c_str()),
-                                          kContextRequest, 0, 0, &inDescription, 0, nullptr, out.description(),
-                                          &attributes, nullptr);
+      status =
+          InitializeSecurityContextW(credentials.get(), &context, const_cast<wchar_t*>(host.c_str()), kContextRequest,
+                                     0, 0, &inDescription, 0, nullptr, out.description(), &attributes, nullptr);
       if (status == SEC_E_INCOMPLETE_MESSAGE) {
         read = true;
         continue;
@@ -287,11 +283,10 @@ void TlsSession::SendAll(std::string_view bytes, Deadline deadline) {
     const std::size_t piece = std::min<std::size_t>(bytes.size(), s.sizes.cbMaximumMessage);
     record.assign(s.sizes.cbHeader + piece + s.sizes.cbTrailer, '\0');
     std::memcpy(record.data() + s.sizes.cbHeader, bytes.data(), piece);
-    SecBuffer buffers[4] = {
-        {s.sizes.cbHeader, SECBUFFER_STREAM_HEADER, record.data()},
-        {static_cast<unsigned long>(piece), SECBUFFER_DATA, record.data() + s.sizes.cbHeader},
-        {s.sizes.cbTrailer, SECBUFFER_STREAM_TRAILER, record.data() + s.sizes.cbHeader + piece},
-        {0, SECBUFFER_EMPTY, nullptr}};
+    SecBuffer buffers[4] = {{s.sizes.cbHeader, SECBUFFER_STREAM_HEADER, record.data()},
+                            {static_cast<unsigned long>(piece), SECBUFFER_DATA, record.data() + s.sizes.cbHeader},
+                            {s.sizes.cbTrailer, SECBUFFER_STREAM_TRAILER, record.data() + s.sizes.cbHeader + piece},
+                            {0, SECBUFFER_EMPTY, nullptr}};
     SecBufferDesc description{SECBUFFER_VERSION, 4, buffers};
     if (EncryptMessage(&s.context, 0, &description, 0) != SEC_E_OK) throw TlsError(Cause::kSystem);
     s.transport.SendAll(

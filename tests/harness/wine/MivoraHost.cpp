@@ -30,8 +30,8 @@ const Library& Mivora() {
     lib.module = LoadLibraryW((ProgramFolder() + L"Mivora.dll").c_str());
     if (lib.module == nullptr) throw std::runtime_error("LoadLibrary(Mivora.dll) failed");
     lib.byName = reinterpret_cast<mivora_send_fn>(reinterpret_cast<void*>(GetProcAddress(lib.module, "SendSMS")));
-    lib.byOrdinal = reinterpret_cast<mivora_send_fn>(
-        reinterpret_cast<void*>(GetProcAddress(lib.module, MAKEINTRESOURCEA(1))));
+    lib.byOrdinal =
+        reinterpret_cast<mivora_send_fn>(reinterpret_cast<void*>(GetProcAddress(lib.module, MAKEINTRESOURCEA(1))));
     return lib;
   }();
   return library;
@@ -105,8 +105,8 @@ ScopedWorkDir::ScopedWorkDir() {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   static unsigned counter = 0;
-  path_ = std::wstring(temp) + L"mivora-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-          std::to_wstring(++counter);
+  path_ =
+      std::wstring(temp) + L"mivora-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
   CreateDirectoryW(path_.c_str(), nullptr);
   SetCurrentDirectoryW(path_.c_str());
 }

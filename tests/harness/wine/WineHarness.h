@@ -2,10 +2,10 @@
 // The Wine host for the shared cases (see cases/Harness.h): calls the real
 // Mivora.dll, against the fake gateway that runs as a Linux process beside Wine
 // and is scripted through its control channel.
-#include <windows.h>
-#include <psapi.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <psapi.h>  // needs windows.h first
 
 #include <memory>
 

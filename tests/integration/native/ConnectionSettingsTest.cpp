@@ -33,7 +33,8 @@ TEST_F(ConexaoSend, ServerLeadsToAnotherPort) {
   EXPECT_EQ(outcome.result, 1);
   EXPECT_EQ(outcome.text, u"777");
   ASSERT_EQ(other.Requests().size(), 1u);
-  EXPECT_TRUE(other.Requests()[0].starts_with("GET /api/Mivora/?usuario=u&senha=s&de=f&para=1198765432&texto=Oi "
-                                              "HTTP/1.1\r\nHost: localhost\r\n"));
+  EXPECT_TRUE(
+      other.Requests()[0].starts_with("GET /api/Mivora/?usuario=u&senha=s&de=f&para=1198765432&texto=Oi "
+                                      "HTTP/1.1\r\nHost: localhost\r\n"));
   EXPECT_TRUE(gateway.Requests().empty());
 }

@@ -145,9 +145,7 @@ TEST_F(OutcomeRelease, OutcomesReleasedOnOneThreadAreFreedOnOthers) {
 }
 
 TEST_F(OutcomeRelease, ForeignTextsInRetornoLoseOnlyAReferenceSomeoneElseHolds) {
-  const struct {
-    std::int32_t count, after;
-  } cases[] = {{3, 2}, {2, 1}, {1, 1}, {-1, -1}, {0, 0}};
+  const struct { std::int32_t count, after; } cases[] = {{3, 2}, {2, 1}, {1, 1}, {-1, -1}, {0, 0}};
   for (const auto& c : cases) {
     mivora_char* foreign = static_cast<mivora_char*>(mivora_make_raw(u"host", 4, 2, 1200, c.count));
     char16_t* retorno = foreign;
@@ -205,8 +203,8 @@ TEST_F(OutcomeRelease, WholeCallsFromAnEmptyRetornoKeepMemoryFlat) {
   EXPECT_EQ(wrong, 0);
   EXPECT_LE(mostHeld, MostHeld(baseline_));
   if (!sanitized) {
-    std::printf("  resident memory: %zu KiB after %d calls, %zu KiB after %d calls\n", afterWarmUp / 1024,
-                kWarmUp, atEnd / 1024, kCalls);
+    std::printf("  resident memory: %zu KiB after %d calls, %zu KiB after %d calls\n", afterWarmUp / 1024, kWarmUp,
+                atEnd / 1024, kCalls);
     EXPECT_LT(atEnd, afterWarmUp + kMaxGrowth);
   }
   mivora_free_text(n);

@@ -3,9 +3,8 @@
 // its gateway is scripted before it starts (fake_gateway --script echo-gateway.script),
 // so the library's own start of Winsock is the only one in the process. The echo
 // gateway answers each request with its own query, so every outcome names its call.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The export and the host strings, seen from a 32-bit (or 64-bit) host under Wine.
-#include "harness/wine/MivoraHost.h"
+#include "harness/wine/MivoraHost.h"  // windows.h, which psapi.h needs first
 
 #include <psapi.h>
 
@@ -143,8 +143,7 @@ TEST_F(Boundary, PreviousOutcomePassedBackDoesNotGrowMemory) {
   bool balanced = false;
   auto privateBytes = [] {
     PROCESS_MEMORY_COUNTERS_EX counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                         sizeof(counters));
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
     return counters.PrivateUsage;
   };
   for (int i = 0; i < 1000; ++i) CallChecked(Mivora().byName, number, nullptr, &retorno, balanced);

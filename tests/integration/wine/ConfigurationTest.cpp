@@ -2,9 +2,8 @@
 // reads the file of the working directory and stops with its message when the file
 // is missing or unusable. An accepted configuration lets the call through to the
 // gateway exchange, whose outcome carries the prefix "regSMS.Mivora: ".
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>

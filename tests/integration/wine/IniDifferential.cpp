@@ -3,9 +3,8 @@
 // read with GetPrivateProfileStringW, and every lookup must give the same answer.
 // The few places where we deliberately read a file differently are tested on their
 // own below, with both answers written out.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <optional>
 #include <string>
@@ -123,8 +122,13 @@ TEST_F(IniDifferential, SectionsKeysAndLines) {
   ExpectSameAnswers({
       {"account file",
        "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\nFROM=Loja\r\n",
-       {{u"GERAL", u"TIPO"}, {u"LOGIN", u"LOGIN"}, {u"LOGIN", u"SENHA"}, {u"LOGIN", u"FROM"},
-        {u"GERAL", u"LOGIN"}, {u"LOGIN", u"TIPO"}, {u"OUTRA", u"TIPO"}}},
+       {{u"GERAL", u"TIPO"},
+        {u"LOGIN", u"LOGIN"},
+        {u"LOGIN", u"SENHA"},
+        {u"LOGIN", u"FROM"},
+        {u"GERAL", u"LOGIN"},
+        {u"LOGIN", u"TIPO"},
+        {u"OUTRA", u"TIPO"}}},
       {"LF, lone CR, blank lines, no final line end", "[S]\nA=1\rB=2\n\n\r\n\r\rC=3", Keys(u"S", {u"A", u"B", u"C"})},
       {"ASCII letter case of names",
        "[geral]\nTiPo=x\n[Login]\nlogin=y\n",
@@ -137,7 +141,12 @@ TEST_F(IniDifferential, SectionsKeysAndLines) {
        "b\x1A\n C = \n[ T\t]\nD=1\n  [U]  \nE=1\n[\v\x1AV\f]\nF=1\n",
        {{u"S", u"A"}, {u"S", u"B"}, {u"S", u"C"}, {u"T", u"D"}, {u"U", u"E"}, {u"V", u"F"}}},
       {"units that are not blanks",
-       "\xEF\xBB\xBF[S]\nA=\xC2\xA0" "a\xC2\xA0\nB=\x01" "b\x1F\n\x1F" "C=c\n" "D=\xE3\x80\x80" "d\n",
+       "\xEF\xBB\xBF[S]\nA=\xC2\xA0"
+       "a\xC2\xA0\nB=\x01"
+       "b\x1F\n\x1F"
+       "C=c\n"
+       "D=\xE3\x80\x80"
+       "d\n",
        Keys(u"S", {u"A", u"B", u"C", u"D"})},
       {"quotes",
        "[S]\nA=\"x\"\nB='x'\nC=\"x'\nD=\"x\nE=x\"\nF=\"\"\nG=\"\nH= \" x \" \nI=\"a\"b\"\nJ=''\nK='\n"
@@ -146,8 +155,7 @@ TEST_F(IniDifferential, SectionsKeysAndLines) {
       {"comment lines",
        "[S]\n;A=1\n  ; B=2\n#C=3\nD=4 ;x\n;\n[T]\n; [U]\nE=5\n",
        {{u"S", u"A"}, {u"S", u"B"}, {u"S", u"C"}, {u"S", u"D"}, {u"T", u"E"}, {u"U", u"E"}}},
-      {"duplicate keys: the first wins, even without \"=\"",
-       "[S]\nA=1\nA=2\na=3\nB\nB=5\nC=\nC=6\n",
+      {"duplicate keys: the first wins, even without \"=\"", "[S]\nA=1\nA=2\na=3\nB\nB=5\nC=\nC=6\n",
        Keys(u"S", {u"A", u"B", u"C"})},
       {"duplicate sections: only the first is searched",
        "[S]\nA=1\n[T]\nX=1\n[S]\nA=2\nB=2\n[s]\nC=3\n",
@@ -155,10 +163,16 @@ TEST_F(IniDifferential, SectionsKeysAndLines) {
       {"keys before any section", "A=1\n[S]\nB=2\n", {{u"", u"A"}, {u"S", u"A"}, {u"S", u"B"}}},
       {"section header forms",
        "[V] junk\nD=1\n[W]]\nE=1\n[X\nF=1\n[Y]x]\nG=1\n[]\nH=1\n",
-       {{u"V", u"D"}, {u"W", u"E"}, {u"W]", u"E"}, {u"X", u"F"}, {u"W]", u"F"}, {u"W]", u"[X"}, {u"Y", u"G"},
-        {u"Y]x", u"G"}, {u"", u"H"}}},
-      {"empty values and lines without \"=\"",
-       "[S]\nA=\nB= \t \nC\nD =\n=v\n E F = x\nG=b=c\nH=[T]\n",
+       {{u"V", u"D"},
+        {u"W", u"E"},
+        {u"W]", u"E"},
+        {u"X", u"F"},
+        {u"W]", u"F"},
+        {u"W]", u"[X"},
+        {u"Y", u"G"},
+        {u"Y]x", u"G"},
+        {u"", u"H"}}},
+      {"empty values and lines without \"=\"", "[S]\nA=\nB= \t \nC\nD =\n=v\n E F = x\nG=b=c\nH=[T]\n",
        Keys(u"S", {u"A", u"B", u"C", u"D", u"", u"E F", u"G", u"H"})},
       {"a NUL unit ends a name or a value",
        Bytes("[S]\nA\0x=1\nB \0y=2\nC=c \0d\nQ=\"a\0b\"\n[T\0z]\nE=5\n", 42),
@@ -179,7 +193,10 @@ TEST_F(IniDifferential, EncodingsAndLongValues) {
   for (int i = 0; i < 1100; ++i) pairs += "\xF0\x9F\x98\x80";
   ExpectSameAnswers({
       {"UTF-8 with BOM", "\xEF\xBB\xBF[S]\nA=S\xC3\xA3o \xE2\x82\xAC \xF0\x9F\x98\x80\n", Keys(u"S", {u"A"})},
-      {"BOM before a key line", "\xEF\xBB\xBF" "A=0\n[S]\nA=S\n", {{u"", u"A"}, {u"S", u"A"}}},
+      {"BOM before a key line",
+       "\xEF\xBB\xBF"
+       "A=0\n[S]\nA=S\n",
+       {{u"", u"A"}, {u"S", u"A"}}},
       {"UTF-16LE with BOM", Utf16(utf16, false), Keys(u"S", {u"A", u"B"})},
       {"UTF-16BE with BOM", Utf16(utf16, true), Keys(u"S", {u"A", u"B"})},
       {"UTF-16 without BOM is not recognised", Bytes("[\0S\0]\0\n\0A\0=\0x\0\n\0", 16), Keys(u"S", {u"A"})},

@@ -2,10 +2,10 @@
 // empty Retorno and releases each outcome with mivora_release_outcome keeps its
 // working set flat; a foreign text in Retorno loses only a reference another
 // holder keeps.
-#include <windows.h>
-#include <psapi.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <psapi.h>  // needs windows.h first
 
 #include <cstdio>
 
@@ -62,9 +62,7 @@ TEST(OutcomeReleaseThroughDll, EmptyRetornoEachCallAndReleaseKeepTheWorkingSetFl
 
 TEST(OutcomeReleaseThroughDll, ForeignTextInRetornoLosesOnlyAReferenceAnotherHolderKeeps) {
   const wine_host::ScopedWorkDir dir;  // no Mivora.ini: the call ends before the network
-  const struct {
-    std::int32_t count, after;
-  } cases[] = {{2, 1}, {5, 4}, {1, 1}, {-1, -1}};
+  const struct { std::int32_t count, after; } cases[] = {{2, 1}, {5, 4}, {1, 1}, {-1, -1}};
   mivora_char* number = mivora_make_textz(u"1198765432");
   for (const auto& c : cases) {
     mivora_char* foreign = static_cast<mivora_char*>(mivora_make_raw(u"host", 4, 2, 1200, c.count));

@@ -1,7 +1,8 @@
 #include "call_timer/PeakMemory.h"
 
 #include <windows.h>
-#include <psapi.h>
+
+#include <psapi.h>  // needs windows.h first
 
 namespace call_timer {
 

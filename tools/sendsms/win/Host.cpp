@@ -1,7 +1,8 @@
 #include "sendsms/Host.h"
 
 #include <windows.h>
-#include <shellapi.h>
+
+#include <shellapi.h>  // these need windows.h first
 #include <winver.h>
 
 #include <vector>
