@@ -24,6 +24,8 @@ TEST(ParseServerAddress, AcceptsHostPortAndHttp) {
       {u"localhost:00080", Scheme::kHttp, u"localhost", 80},
       {u"https://sms.example.com", Scheme::kHttps, u"sms.example.com", 443},
       {u"HTTPS://sms.example.com:8443", Scheme::kHttps, u"sms.example.com", 8443},
+      {u"HTTPS://Gateway.Example:1", Scheme::kHttps, u"Gateway.Example", 1},
+      {u"https://host:00443", Scheme::kHttps, u"host", 443},
   };
   for (const auto& c : cases) {
     const auto address = gateway::ParseServerAddress(c.text);
@@ -32,9 +34,15 @@ TEST(ParseServerAddress, AcceptsHostPortAndHttp) {
     EXPECT_EQ(address->host, c.host);
     EXPECT_EQ(address->port, c.port);
   }
-  for (const std::u16string_view bad :
-       {u"", u":80", u"host:", u"host:0", u"host:65536", u"host:8o", u"host/", u"host/api", u"host?a", u"host#a",
-        u"http://", u"http://:80", u"ftp://host", u"//host", u"ho st", u"host\u00E9", u"[::1]:80", u"a:1:2"}) {
+  for (const std::u16string_view bad : {u"",           u":80",         u"host:",
+                                        u"host:0",     u"host:65536",  u"host:8o",
+                                        u"host/",      u"host/api",    u"host?a",
+                                        u"host#a",     u"http://",     u"http://:80",
+                                        u"ftp://host", u"//host",      u"ho st",
+                                        u"host\u00E9", u"[::1]:80",    u"a:1:2",
+                                        u"https://",   u"host:123456", u"host:-1",
+                                        u"host:+80",   u"host: 80",    u"https://host/",
+                                        u"user@host",  u"https:/host", u"https://https://host"}) {
     EXPECT_FALSE(gateway::ParseServerAddress(bad).has_value()) << std::string(bad.begin(), bad.end());
   }
   EXPECT_FALSE(gateway::ParseServerAddress(std::u16string(254, u'a')).has_value());
