@@ -40,28 +40,29 @@ void CheckConcurrentCallers(Harness& harness, int threads, int calls) {
   harness.Gateway().SetDefault(Script().Echo());  // each reply is the query of its own request
 
   std::vector<Tally> tallies(static_cast<std::size_t>(threads));
+  std::vector<std::string> numbers;
   std::vector<std::unique_ptr<Caller>> callers;
   for (int t = 0; t < threads; ++t) {
     char number[16];
     std::snprintf(number, sizeof number, "119%07d", t);
+    numbers.emplace_back(number);
     callers.push_back(harness.NewCaller(Text(number)));
   }
   std::atomic<bool> go{false};
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
-      char number[16];
-      std::snprintf(number, sizeof number, "119%07d", t);
-      Tally& tally = tallies[static_cast<std::size_t>(t)];
+      const std::size_t at = static_cast<std::size_t>(t);
+      Tally& tally = tallies[at];
       while (!go) std::this_thread::yield();
       for (int c = 0; c < calls; ++c) {
         const std::string text = "fio " + std::to_string(t) + " chamada " + std::to_string(c);
         std::string plus = text;
         for (char& ch : plus) ch = ch == ' ' ? '+' : ch;
-        const std::string query = "usuario=loja1&senha=segredo&de=Loja&para=" + std::string(number) + "&texto=" + plus;
+        const std::string query = "usuario=loja1&senha=segredo&de=Loja&para=" + numbers[at] + "&texto=" + plus;
         bool sound = true;
         const auto start = std::chrono::steady_clock::now();
-        const Outcome outcome = callers[static_cast<std::size_t>(t)]->Call(Text(text), sound);
+        const Outcome outcome = callers[at]->Call(Text(text), sound);
         tally.slowest = std::max(tally.slowest, std::chrono::steady_clock::now() - start);
         if (outcome.result == 1 && outcome.text == Text(query) && sound) continue;
         if (tally.wrong++ == 0) {

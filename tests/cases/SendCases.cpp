@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "fake_gateway/Script.h"
@@ -299,10 +300,14 @@ void CheckTimeouts(Harness& harness) {
     Expect(harness, Script().Hang(), u"oi", 0, Failed(u"Read timed out."));
   }
   {
-    // 56 bytes at 100 ms each outlast the read timeout although a byte is never far off.
+    // A byte every 100 ms, never far off, but the reply would take longer than the
+    // gateway lets a connection live: only the read timeout can end it, whatever the
+    // timeout of the build and however fast the machine.
     SCOPED_TRACE("drips the reply");
-    Expect(harness, Script().Drip(100, "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n12345678901234567890"), u"oi", 0,
-           Failed(u"Read timed out."));
+    const std::string body = Repeat("1234567890", 70);
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    static_assert(std::chrono::milliseconds(100) * 700 > fake_gateway::kConnectionLifetime);
+    Expect(harness, Script().Drip(100, reply), u"oi", 0, Failed(u"Read timed out."));
   }
   {
     SCOPED_TRACE("connect hangs");
