@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +29,7 @@ struct Tally {
   int wrong = 0;
   std::string first;
   std::chrono::steady_clock::duration slowest{};
+  int slowestCall = 0;
 };
 
 }  // namespace
@@ -63,7 +63,11 @@ void CheckConcurrentCallers(Harness& harness, int threads, int calls) {
         bool sound = true;
         const auto start = std::chrono::steady_clock::now();
         const Outcome outcome = callers[at]->Call(Text(text), sound);
-        tally.slowest = std::max(tally.slowest, std::chrono::steady_clock::now() - start);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (took > tally.slowest) {
+          tally.slowest = took;
+          tally.slowestCall = c;
+        }
         if (outcome.result == 1 && outcome.text == Text(query) && sound) continue;
         if (tally.wrong++ == 0) {
           tally.first = "call " + std::to_string(c) + ": " + Shown(outcome) + (sound ? "" : ", host side unsound");
@@ -75,15 +79,16 @@ void CheckConcurrentCallers(Harness& harness, int threads, int calls) {
   for (std::thread& worker : workers) worker.join();
   callers.clear();
 
-  std::chrono::steady_clock::duration slowest{};
+  std::size_t slowest = 0;
   for (int t = 0; t < threads; ++t) {
     const Tally& tally = tallies[static_cast<std::size_t>(t)];
     EXPECT_EQ(tally.wrong, 0) << "thread " << t << ", first wrong " << tally.first;
-    slowest = std::max(slowest, tally.slowest);
+    if (tally.slowest > tallies[slowest].slowest) slowest = static_cast<std::size_t>(t);
   }
   // How far the slowest call stayed from the read timeout, for whoever reads the log.
-  std::printf("  %d x %d calls, the slowest took %lld ms\n", threads, calls,
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(tallies[slowest].slowest).count();
+  std::printf("  %d x %d calls, the slowest took %lld ms (thread %zu, call %d)\n", threads, calls,
+              static_cast<long long>(ms), slowest, tallies[slowest].slowestCall);
   EXPECT_EQ(harness.Gateway().Requests().size(), static_cast<std::size_t>(threads * calls));
   harness.Gateway().Clear();
   harness.Gateway().SetDefault(Script::Http("599 No script", ""));
