@@ -29,6 +29,22 @@ Failure TimeoutFailure(const platform::SocketTimeout& timeout) {
 
 Failure TlsFailure(const platform::TlsError& error) { return Failure(std::u16string(TlsErrorText(error.cause()))); }
 
+// Runs `step` with the platform's errors turned into the failures the send operation
+// reports. Reads go through it one by one as well as the whole exchange: the reply
+// parser must see a failed read as a Failure (a status already read outranks it).
+template <class Step>
+auto WithFailureTexts(Step&& step) {
+  try {
+    return step();
+  } catch (const platform::SocketError& error) {
+    throw SocketFailure(error);
+  } catch (const platform::SocketTimeout& timeout) {
+    throw TimeoutFailure(timeout);
+  } catch (const platform::TlsError& error) {
+    throw TlsFailure(error);
+  }
+}
+
 // The reply as the parser sees it: the stream's bytes before one deadline for the whole reply.
 class ConnectionSource : public ByteSource {
  public:
@@ -36,15 +52,7 @@ class ConnectionSource : public ByteSource {
       : connection_(connection), deadline_(deadline) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    try {
-      return connection_.Receive(buffer, size, deadline_);
-    } catch (const platform::SocketError& error) {
-      throw SocketFailure(error);
-    } catch (const platform::SocketTimeout& timeout) {
-      throw TimeoutFailure(timeout);
-    } catch (const platform::TlsError& error) {
-      throw TlsFailure(error);
-    }
+    return WithFailureTexts([&] { return connection_.Receive(buffer, size, deadline_); });
   }
 
  private:
@@ -57,7 +65,7 @@ class ConnectionSource : public ByteSource {
 HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {}
 
 std::u16string HttpClient::Get(std::u16string_view url) {
-  try {
+  return WithFailureTexts([&] {
     const UrlView parts = SplitUrlView(url);
     const std::string head = RequestHeadFor(parts.host, parts.target);
     const std::string host = text::BestFitToAscii(parts.host);
@@ -73,13 +81,7 @@ std::u16string HttpClient::Get(std::u16string_view url) {
     stream->SendAll(head, deadline);
     ConnectionSource source(*stream, deadline);
     return ReadReply(source);
-  } catch (const platform::SocketError& error) {
-    throw SocketFailure(error);
-  } catch (const platform::SocketTimeout& timeout) {
-    throw TimeoutFailure(timeout);
-  } catch (const platform::TlsError& error) {
-    throw TlsFailure(error);
-  }
+  });
 }
 
 }  // namespace http

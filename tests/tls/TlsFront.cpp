@@ -20,6 +20,8 @@
 #include <thread>
 #include <utility>
 
+#include "fake_gateway/PosixSocket.h"
+
 namespace tls_front {
 namespace {
 
@@ -40,28 +42,8 @@ constexpr std::pair<Mode, std::string_view> kModeNames[] = {
     {Mode::kStallHandshake, "stall-handshake"},
 };
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using fake_gateway::Fail;
+using fake_gateway::Fd;
 
 struct ContextFreer {
   void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
@@ -72,8 +54,6 @@ struct SessionFreer {
 using Context = std::unique_ptr<SSL_CTX, ContextFreer>;
 using Session = std::unique_ptr<SSL, SessionFreer>;
 
-[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
-
 sockaddr_in Loopback(std::uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -82,18 +62,7 @@ sockaddr_in Loopback(std::uint16_t port) {
   return address;
 }
 
-Fd ListenOn(std::uint16_t port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) Fail("socket");
-  const int on = 1;
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  const sockaddr_in address = Loopback(port);
-  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    Fail("bind 127.0.0.1:" + std::to_string(port));
-  }
-  if (::listen(fd.get(), SOMAXCONN) != 0) Fail("listen");
-  return fd;
-}
+Fd ListenOn(std::uint16_t port) { return fake_gateway::ListenOn(port, SOMAXCONN); }
 
 Context ServerContext(const std::string& pemFile) {
   Context context(SSL_CTX_new(TLS_server_method()));
