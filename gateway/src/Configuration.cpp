@@ -1,8 +1,9 @@
 #include "gateway/Configuration.h"
 
+#include <array>
+#include <iterator>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "gateway/BuiltInEndpoint.h"
 #include "gateway/IniFile.h"
@@ -32,12 +33,12 @@ std::u16string ValueOrEmpty(std::optional<std::u16string>& value) {
 ConfigurationFile ReadConfigurationFile() {
   ConfigurationFile file;
   // One open serves the presence test and the read.
-  const platform::WorkingDirectoryFile read = platform::ReadWorkingDirectoryFile(kFileName, kMaxIniFileBytes);
-  file.present = read.present;
+  const platform::WorkingDirectoryFile read(kFileName, kMaxIniFileBytes);
+  file.present = read.present();
   if (!file.present) return file;
   // A file that is present but cannot be read (held locked) has no keys, as for the Windows reader.
   // A longer file is read as far as the limit, up to the last line that ends within it.
-  const std::string_view bytes = read.content ? std::string_view(*read.content) : std::string_view();
+  const std::string_view bytes = read.content();
   constexpr IniKey kWanted[] = {{u"GERAL", u"TIPO"},
                                 {u"LOGIN", u"LOGIN"},
                                 {u"LOGIN", u"SENHA"},
@@ -45,8 +46,8 @@ ConfigurationFile ReadConfigurationFile() {
                                 {kConnectionSection, kServerKey},
                                 {kConnectionSection, kConnectTimeoutKey},
                                 {kConnectionSection, kReadTimeoutKey}};
-  std::vector<std::optional<std::u16string>> values =
-      ReadIniValues(read.truncated ? IniWholeLines(bytes) : bytes, kWanted);
+  std::array<std::optional<std::u16string>, std::size(kWanted)> values;
+  ReadIniValues(read.truncated() ? IniWholeLines(bytes) : bytes, kWanted, values);
   file.tipo = std::move(values[0]);
   file.login = std::move(values[1]);
   file.senha = std::move(values[2]);

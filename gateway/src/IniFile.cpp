@@ -1,6 +1,9 @@
 #include "gateway/IniFile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <type_traits>
 
 #include "text/Charsets.h"
 
@@ -36,151 +39,222 @@ char16_t Utf16Unit(std::string_view bytes, std::size_t i, bool bigEndian) {
   return static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
 }
 
-constexpr bool IsLineEnd(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
-
-// The file's lines one by one, each decoded into the same buffer. A line ends at CR
-// or LF, so "\r\n" gives an empty line between, which the reader skips.
-class LineReader {
- public:
-  explicit LineReader(std::string_view bytes) : encoding_(DetectEncoding(bytes)), rest_(bytes) {
-    if (IsUtf16(encoding_)) rest_.remove_suffix(rest_.size() % 2);  // an odd last byte is dropped
-    done_ = rest_.empty();
-  }
-
-  // False at the end of the file; else the next line, valid until the next call.
-  bool Next(std::u16string_view& line) {
-    if (done_) return false;
-    line_.clear();
-    if (IsUtf16(encoding_)) {
-      const bool bigEndian = encoding_ == Encoding::kUtf16Be;
-      std::size_t i = 0;
-      for (; i < rest_.size(); i += 2) {
-        const char16_t unit = Utf16Unit(rest_, i, bigEndian);
-        if (IsLineEnd(unit)) break;
-        line_.push_back(unit);
-      }
-      Advance(i, 2);
-    } else {
-      const std::size_t end = std::min(rest_.find_first_of("\r\n"), rest_.size());
-      if (encoding_ == Encoding::kUtf8) {
-        text::AppendUtf8(rest_.substr(0, end), line_);
-      } else {
-        text::AppendWindows1252(rest_.substr(0, end), line_);
-      }
-      Advance(end, 1);
-    }
-    line = line_;
-    return true;
-  }
-
- private:
-  // Past the line and its end of `width` bytes; the file ends with the last line end.
-  void Advance(std::size_t lineBytes, std::size_t width) {
-    if (lineBytes >= rest_.size()) {
-      done_ = true;
-      return;
-    }
-    rest_.remove_prefix(lineBytes + width);
-    done_ = rest_.empty();
-  }
-
-  Encoding encoding_;
-  std::string_view rest_;
-  std::u16string line_;
-  bool done_;
-};
-
-constexpr bool IsIniBlank(char16_t unit) {
-  return unit == u' ' || unit == u'\t' || unit == u'\v' || unit == u'\f' || unit == 0x1A;
+template <typename Unit>
+constexpr bool IsLineEnd(Unit unit) {
+  return unit == '\r' || unit == '\n';
 }
 
-std::u16string_view StripBlanks(std::u16string_view text) {
+template <typename Unit>
+constexpr bool IsIniBlank(Unit unit) {
+  return unit == ' ' || unit == '\t' || unit == '\v' || unit == '\f' || unit == 0x1A;
+}
+
+template <typename Unit>
+constexpr char16_t FoldAscii(Unit unit) {
+  const auto code = static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+  return code >= u'a' && code <= u'z' ? static_cast<char16_t>(code - (u'a' - u'A')) : code;
+}
+
+bool IsAscii(std::string_view part) {
+  return std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Decodes part of a line of the file's encoding.
+std::u16string Decode(std::u16string_view part, Encoding) { return std::u16string(part); }
+std::u16string Decode(std::string_view part, Encoding encoding) {
+  if (IsAscii(part)) return std::u16string(part.begin(), part.end());
+  std::u16string decoded;
+  if (encoding == Encoding::kUtf8) {
+    text::AppendUtf8(part, decoded);
+  } else {
+    text::AppendWindows1252(part, decoded);
+  }
+  return decoded;
+}
+
+// Names match without regard to ASCII letter case, compared as decoded text.
+template <typename Unit>
+bool SameName(std::basic_string_view<Unit> name, std::u16string_view wanted) {
+  if (name.size() != wanted.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (FoldAscii(name[i]) != FoldAscii(wanted[i])) return false;
+  }
+  return true;
+}
+
+// Calls use(name) with the name as comparable text: its bytes when they are ASCII
+// (the same characters in both 8-bit encodings), else the name decoded.
+template <typename Use>
+void WithComparableName(std::u16string_view name, Encoding, Use use) {
+  use(name);
+}
+template <typename Use>
+void WithComparableName(std::string_view name, Encoding encoding, Use use) {
+  if (IsAscii(name)) {
+    use(name);
+  } else {
+    use(std::u16string_view(Decode(name, encoding)));
+  }
+}
+
+template <typename Unit>
+std::basic_string_view<Unit> StripBlanks(std::basic_string_view<Unit> text) {
   while (!text.empty() && IsIniBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsIniBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
 // Blanks dropped first, then everything from a NUL on, as the Windows reader does.
-std::u16string_view Clean(std::u16string_view text) {
+template <typename Unit>
+std::basic_string_view<Unit> Clean(std::basic_string_view<Unit> text) {
   text = StripBlanks(text);
-  return text.substr(0, text.find(u'\0'));
+  // Names and values are short: a plain scan costs less than a call to the library.
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != Unit{0}) ++end;
+  return text.substr(0, end);
 }
 
-std::u16string_view Unquote(std::u16string_view value) {
-  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+template <typename Unit>
+std::basic_string_view<Unit> Unquote(std::basic_string_view<Unit> value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     return value.substr(1, value.size() - 2);
   }
   return value;
 }
 
-constexpr char16_t FoldAscii(char16_t unit) {
-  return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
-}
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+// Where the search for the wanted keys stands, one bit per key.
+class Searches {
+ public:
+  explicit Searches(std::size_t count) : open_(count) {
+    if (count > 64) throw std::length_error("an INI lookup asks for more than 64 keys");
   }
-  return true;
+
+  bool AnyOpen() const { return open_ > 0; }
+  bool AnySearching() const { return (inSection_ & ~decided_) != 0; }
+  bool Searching(std::size_t i) const { return (inSection_ & ~decided_ & Bit(i)) != 0; }
+
+  // The key's search is over, found or missing.
+  void Decide(std::size_t i) {
+    decided_ |= Bit(i);
+    --open_;
+  }
+
+  // A section header: the current section is over for every key searching in it, and
+  // keys of that section name start searching if their section was not seen before.
+  template <typename IsTheirs>
+  void EnterSection(std::size_t count, IsTheirs isTheirs) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (Searching(i)) Decide(i);  // its section is over without the key: missing
+    }
+    inSection_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if ((sectionSeen_ & Bit(i)) == 0 && isTheirs(i)) {
+        sectionSeen_ |= Bit(i);
+        inSection_ |= Bit(i);
+      }
+    }
+  }
+
+ private:
+  static std::uint64_t Bit(std::size_t i) { return std::uint64_t{1} << i; }
+
+  std::uint64_t sectionSeen_ = 0;  // the section has begun (only the first of that name is searched)
+  std::uint64_t inSection_ = 0;    // the current section is that first one
+  std::uint64_t decided_ = 0;
+  std::size_t open_;
+};
+
+// One line of the file, in the units its encoding is parsed in (in UTF-8 and
+// Windows-1252 every byte below 0x80 is the ASCII character itself and no byte of
+// another character is one, so those files are parsed on their bytes: the structure
+// is all ASCII, and only names that are not ASCII and the values taken are decoded).
+template <typename Unit>
+void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, std::span<const IniKey> wanted, Searches& searches,
+              std::span<std::optional<std::u16string>> values) {
+  using View = std::basic_string_view<Unit>;
+  line = StripBlanks(line);
+  if (line.empty()) return;
+  if (const std::size_t close = line.rfind(']'); line.front() == '[' && close != View::npos) {
+    WithComparableName(Clean(line.substr(1, close - 1)), encoding, [&](auto name) {
+      searches.EnterSection(wanted.size(), [&](std::size_t i) { return SameName(name, wanted[i].section); });
+    });
+    return;
+  }
+  if (!searches.AnySearching()) return;  // a section no wanted key is in
+  const std::size_t equals = line.find('=');
+  WithComparableName(Clean(line.substr(0, equals)), encoding, [&](auto name) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      if (!searches.Searching(i) || !SameName(name, wanted[i].key)) continue;
+      searches.Decide(i);  // the first key of the name decides, even one without "="
+      if (equals != View::npos) {
+        std::u16string value = Decode(Unquote(Clean(line.substr(equals + 1))), encoding);
+        if (value.size() > kMaxIniValue) value.resize(kMaxIniValue);
+        values[i] = std::move(value);
+      }
+    }
+  });
 }
 
-// Where the search for one wanted key stands.
-struct Search {
-  bool sectionSeen = false;  // its section has begun (only the first of that name is searched)
-  bool inSection = false;    // the current section is that first one
-  bool decided = false;
-};
+// Where the line at the start of bytes ends: its first CR or LF, or the end.
+std::size_t LineEnd(std::string_view bytes) {
+  const std::size_t lf = bytes.find('\n');
+  const std::size_t cr = bytes.substr(0, lf).find('\r');
+  return std::min({lf, cr, bytes.size()});
+}
+
+// The file's lines one by one, a line ending at CR or LF, so "\r\n" gives an empty
+// line between, which the reader skips. The file ends with its last line end.
+void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches& searches,
+               std::span<std::optional<std::u16string>> values) {
+  const Encoding encoding = DetectEncoding(bytes);
+  if (!IsUtf16(encoding)) {
+    while (searches.AnyOpen() && !bytes.empty()) {
+      const std::size_t end = LineEnd(bytes);
+      ReadLine(bytes.substr(0, end), encoding, wanted, searches, values);
+      bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    }
+    return;
+  }
+  bytes.remove_suffix(bytes.size() % 2);  // an odd last byte is dropped
+  const bool bigEndian = encoding == Encoding::kUtf16Be;
+  std::u16string decoded;
+  while (searches.AnyOpen() && !bytes.empty()) {
+    decoded.clear();
+    std::size_t end = 0;
+    for (; end < bytes.size(); end += 2) {
+      const char16_t unit = Utf16Unit(bytes, end, bigEndian);
+      if (IsLineEnd(unit)) break;
+      decoded.push_back(unit);
+    }
+    ReadLine(std::u16string_view(decoded), encoding, wanted, searches, values);
+    bytes.remove_prefix(std::min(end + 2, bytes.size()));
+  }
+}
 
 }  // namespace
 
+void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
+                   std::span<std::optional<std::u16string>> values) {
+  if (values.size() != wanted.size()) throw std::invalid_argument("one value slot per wanted key");
+  std::fill(values.begin(), values.end(), std::nullopt);
+  Searches searches(wanted.size());
+  // Lines before the first section header belong to a section with the empty name.
+  searches.EnterSection(wanted.size(), [&](std::size_t i) { return wanted[i].section.empty(); });
+  ReadLines(bytes, wanted, searches, values);
+}
+
 std::vector<std::optional<std::u16string>> ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted) {
   std::vector<std::optional<std::u16string>> values(wanted.size());
-  std::vector<Search> searches(wanted.size());
-  std::size_t open = wanted.size();
-  const auto enterSection = [&](std::u16string_view name) {
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      Search& search = searches[i];
-      if (search.inSection) {
-        search.inSection = false;
-        if (!search.decided) {  // its section is over without the key: missing
-          search.decided = true;
-          --open;
-        }
-      }
-      if (!search.sectionSeen && SameName(wanted[i].section, name)) search.sectionSeen = search.inSection = true;
-    }
-  };
-  enterSection(u"");  // lines before the first section header
-
-  LineReader lines(bytes);
-  std::u16string_view raw;
-  while (open > 0 && lines.Next(raw)) {
-    const std::u16string_view line = StripBlanks(raw);
-    if (line.empty()) continue;
-    if (const std::size_t close = line.rfind(u']'); line.front() == u'[' && close != std::u16string_view::npos) {
-      enterSection(Clean(line.substr(1, close - 1)));
-      continue;
-    }
-    const std::size_t equals = line.find(u'=');
-    const std::u16string_view name = Clean(line.substr(0, equals));
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      Search& search = searches[i];
-      if (!search.inSection || search.decided || !SameName(wanted[i].key, name)) continue;
-      search.decided = true;  // the first key of the name decides, even one without "="
-      --open;
-      if (equals != std::u16string_view::npos) {
-        values[i] = std::u16string(Unquote(Clean(line.substr(equals + 1))).substr(0, kMaxIniValue));
-      }
-    }
-  }
+  ReadIniValues(bytes, wanted, values);
   return values;
 }
 
 std::optional<std::u16string> ReadIniValue(std::string_view bytes, std::u16string_view section,
                                            std::u16string_view key) {
   const IniKey wanted[] = {{section, key}};
-  return std::move(ReadIniValues(bytes, wanted).front());
+  std::optional<std::u16string> value[1];
+  ReadIniValues(bytes, wanted, value);
+  return std::move(value[0]);
 }
 
 std::string_view IniWholeLines(std::string_view bytes) {

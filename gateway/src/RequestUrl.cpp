@@ -20,30 +20,42 @@ constexpr std::array<bool, 128> MakeEscapeTable() {
 }
 constexpr std::array<bool, 128> kNeedsEscape = MakeEscapeTable();
 
+// Writes one byte of the value, escaped, at out; returns the end of what it wrote.
+char16_t* PutEscaped(char16_t* out, unsigned char byte, bool spaceAsPlus) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  if (!kNeedsEscape[byte & 0x7F]) {
+    *out = byte;
+    return out + 1;
+  }
+  if (spaceAsPlus && byte == ' ') {
+    *out = u'+';
+    return out + 1;
+  }
+  out[0] = u'%';
+  out[1] = kHex[byte >> 4];
+  out[2] = kHex[byte & 0x0F];
+  return out + 3;
+}
+
 // Appends the escaped value: each character reduced to ASCII, then escaped. At most
 // three units per unit of the value, so the caller reserves that and nothing grows.
 void AppendEscaped(std::u16string& out, std::u16string_view value, bool spaceAsPlus) {
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   const std::size_t had = out.size();
   out.resize(had + value.size() * 3);
   char16_t* const begin = out.data() + had;
   char16_t* units = begin;
-  const auto put = [&](unsigned char byte) {
-    if (spaceAsPlus && byte == ' ') {
-      *units++ = u'+';
-    } else if (kNeedsEscape[byte & 0x7F]) {
-      units[0] = u'%';
-      units[1] = kHex[byte >> 4];
-      units[2] = kHex[byte & 0x0F];
-      units += 3;
-    } else {
-      *units++ = byte;
+  // One pass on the guess that the value is ASCII; any other character starts it
+  // over with the reduction.
+  char16_t any = 0;
+  for (const char16_t unit : value) {
+    any |= unit;
+    units = PutEscaped(units, static_cast<unsigned char>(unit), spaceAsPlus);
+  }
+  if (any >= 0x80) {
+    units = begin;
+    for (std::size_t i = 0; i < value.size();) {
+      units = PutEscaped(units, static_cast<unsigned char>(text::NextBestFit(value, i)), spaceAsPlus);
     }
-  };
-  if (text::IsAscii(value)) {
-    for (const char16_t unit : value) put(static_cast<unsigned char>(unit));
-  } else {
-    for (std::size_t i = 0; i < value.size();) put(static_cast<unsigned char>(text::NextBestFit(value, i)));
   }
   out.resize(had + static_cast<std::size_t>(units - begin));
 }

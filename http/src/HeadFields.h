@@ -45,8 +45,8 @@ class FieldBytes {
 
  private:
   static constexpr std::size_t kInline = 512;
-  char inline_[kInline]{};
-  std::string heap_;  // all the bytes, once they outgrow inline_
+  char inline_[kInline];  // only the first size_ bytes are ever read
+  std::string heap_;      // all the bytes, once they outgrow inline_
   std::size_t size_ = 0;
 };
 
@@ -79,7 +79,7 @@ class HeaderFields {
 
   FieldBytes bytes_;
   // The head budget lets no reply have more field lines than this.
-  std::array<Field, kMaxHeaderLines> fields_{};
+  std::array<Field, kMaxHeaderLines> fields_;  // only the first count_ are ever read
   std::size_t count_ = 0;
 };
 

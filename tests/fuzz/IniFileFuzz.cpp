@@ -61,11 +61,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (fchdir(g_workDir) != 0) std::abort();
   WriteIni(data, size);
-  const platform::WorkingDirectoryFile file = platform::ReadWorkingDirectoryFile(kFileName, gateway::kMaxIniFileBytes);
+  const platform::WorkingDirectoryFile file(kFileName, gateway::kMaxIniFileBytes);
   if (fchdir(g_ownDir) != 0) std::abort();
-  if (!file.present || !file.content || file.content->size() > gateway::kMaxIniFileBytes) std::abort();
-  const std::string_view read(*file.content);
-  const std::string_view bytes = file.truncated ? gateway::IniWholeLines(read) : read;
+  if (!file.present() || !file.readable() || file.content().size() > gateway::kMaxIniFileBytes) std::abort();
+  const std::string_view read = file.content();
+  const std::string_view bytes = file.truncated() ? gateway::IniWholeLines(read) : read;
   const auto values = gateway::ReadIniValues(bytes, kLookups);
   for (std::size_t i = 0; i < std::size(kLookups); ++i) {
     const auto& value = values[i];

@@ -1,6 +1,8 @@
 #include "text/Charsets.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace text {
 namespace {
@@ -57,11 +59,24 @@ constexpr char16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201
                                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// The end of the run of ASCII bytes that starts at i, eight bytes at a time.
+std::size_t AsciiRunEnd(std::string_view bytes, std::size_t i) {
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
   char32_t cp;
   for (std::size_t i = 0; i < bytes.size();) {
+    i = AsciiRunEnd(bytes, i);
+    if (i == bytes.size()) break;
     const std::size_t n = Utf8Sequence(bytes, i, cp);
     if (n == 0) return false;
     i += n;
@@ -72,6 +87,14 @@ bool IsValidUtf8(std::string_view bytes) {
 void AppendUtf8(std::string_view bytes, std::u16string& text) {
   char32_t cp;
   for (std::size_t i = 0; i < bytes.size();) {
+    if (const std::size_t run = AsciiRunEnd(bytes, i); run > i) {
+      const std::size_t at = text.size();
+      text.resize(at + (run - i));
+      std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(run),
+                text.begin() + static_cast<std::ptrdiff_t>(at));
+      i = run;
+      if (i == bytes.size()) break;
+    }
     const std::size_t n = Utf8Sequence(bytes, i, cp);
     if (n == 0) {
       text.push_back(kReplacement);

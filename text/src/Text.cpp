@@ -1,5 +1,7 @@
 #include "text/Text.h"
 
+#include <algorithm>
+
 namespace text {
 
 std::u16string_view Trim(std::u16string_view text) {
@@ -12,6 +14,11 @@ std::u16string_view Trim(std::u16string_view text) {
 
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to) {
   if (from.empty()) return std::u16string(text);
+  if (from.size() == 1 && to.size() == 1) {  // one unit for another: the text keeps its length
+    std::u16string result(text);
+    std::replace(result.begin(), result.end(), from.front(), to.front());
+    return result;
+  }
   std::u16string result;
   result.reserve(text.size());
   std::size_t start = 0;

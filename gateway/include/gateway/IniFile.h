@@ -33,8 +33,12 @@ struct IniKey {
   std::u16string_view key;
 };
 
-// The value of each wanted key, in the order asked; nullopt when its section, the key
-// or its "=" is missing.
+// The value of each wanted key (at most 64), in the order asked, into the slot of the
+// same index; nullopt when its section, the key or its "=" is missing.
+void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
+                   std::span<std::optional<std::u16string>> values);
+
+// The same values, returned.
 std::vector<std::optional<std::u16string>> ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted);
 
 // One key's value, the same way.

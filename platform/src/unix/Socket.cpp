@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "DottedAddress.h"
 #include "unix/WinsockErrors.h"
 
 namespace platform {
@@ -71,6 +72,14 @@ constexpr int kSendFlags = 0;
 
 // The first IPv4 address the resolver returns for host; only that one is ever tried.
 sockaddr_in FirstAddress(const std::string& host) {
+  // A dotted address needs no resolver, which would give the same address at many
+  // times the cost.
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  if (const auto dotted = ParseDottedAddress(host)) {
+    std::copy(dotted->begin(), dotted->end(), reinterpret_cast<unsigned char*>(&address.sin_addr));
+    return address;
+  }
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -80,7 +89,6 @@ sockaddr_in FirstAddress(const std::string& host) {
   if (resolved != 0) throw SocketError(ResolverNumber(resolved));
   const std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
   if (addresses == nullptr || addresses->ai_addr == nullptr) throw SocketError(11004);
-  sockaddr_in address{};
   std::copy_n(reinterpret_cast<const unsigned char*>(addresses->ai_addr), sizeof address,
               reinterpret_cast<unsigned char*>(&address));
   return address;

@@ -48,47 +48,48 @@ constexpr std::size_t kFirstRead = 4096;
 
 }  // namespace
 
-WorkingDirectoryFile ReadWorkingDirectoryFile(std::string_view name, std::size_t limit) {
+WorkingDirectoryFile::WorkingDirectoryFile(std::string_view name, std::size_t limit) {
   const std::wstring path = L".\\" + Wide(name);
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
   HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (raw == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-    return {ExistsAsFile(path), std::nullopt, false};
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) present_ = ExistsAsFile(path);
+    return;
   }
   const std::unique_ptr<void, HandleCloser> file(raw);
-  if (GetFileType(raw) != FILE_TYPE_DISK) return {};  // a pipe, a console, a device
+  if (GetFileType(raw) != FILE_TYPE_DISK) return;  // a pipe, a console, a device
+  present_ = true;
 
-  WorkingDirectoryFile result{true, std::string(), false};
-  std::string& content = *result.content;
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(raw, &size) && size.QuadPart > 0) {
-    // The size known: one read of what the limit lets in, and nothing after it.
-    const auto bytes = static_cast<unsigned long long>(size.QuadPart);
-    content.resize(static_cast<std::size_t>(std::min<unsigned long long>(bytes, limit)));
-    std::size_t got = 0;
-    if (!ReadUpTo(raw, content.data(), content.size(), got)) return {true, std::nullopt, false};
-    content.resize(got);
-    result.truncated = bytes > limit;
-    return result;
+  // An account file is smaller than the first read and comes whole in it: a short
+  // read of a disk file is its end.
+  const std::size_t first = std::min(small_.size(), limit);
+  std::size_t got = 0;
+  if (!ReadUpTo(raw, small_.data(), first, got)) return;
+  if (got < first) {
+    readable_ = true;
+    smallSize_ = got;
+    return;
   }
-  // No size known ahead: read until the end or the limit, then one byte more to tell
-  // whether it went on.
-  std::size_t total = 0;
-  for (std::size_t capacity = std::min(kFirstRead, limit);; capacity = std::min(capacity * 2, limit)) {
-    content.resize(capacity);
-    std::size_t got = 0;
-    if (!ReadUpTo(raw, content.data() + total, capacity - total, got)) return {true, std::nullopt, false};
-    total += got;
-    if (total < capacity || capacity == limit) break;
+  // The first read filled: the rest in growing reads until the end or the limit, then
+  // one byte more to tell whether the file went on.
+  large_.assign(small_.data(), got);
+  std::size_t total = got;
+  while (total == large_.size() && total < limit) {
+    large_.resize(std::min(std::max(2 * total, kFirstRead), limit));
+    std::size_t more = 0;
+    if (!ReadUpTo(raw, large_.data() + total, large_.size() - total, more)) {
+      large_.clear();
+      return;
+    }
+    total += more;
   }
-  content.resize(total);
-  char more;
+  large_.resize(total);
+  readable_ = true;
+  char probe;
   std::size_t extra = 0;
-  result.truncated = total == limit && ReadUpTo(raw, &more, 1, extra) && extra == 1;
-  return result;
+  truncated_ = total == limit && ReadUpTo(raw, &probe, 1, extra) && extra == 1;
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "DottedAddress.h"
+
 namespace platform {
 namespace {
 
@@ -41,12 +43,14 @@ std::chrono::milliseconds TimeUntil(Deadline deadline) {
 }
 
 enum class Wait { kRead, kWrite, kConnect };
+enum class Ready { kTimedOut, kReady, kFailed };
 
-// Waits with select for one socket; false when the deadline passed first.
-bool WaitFor(SOCKET s, Wait what, Deadline deadline) {
+// Waits with select for one socket until it is ready or, for a connect, has failed;
+// kTimedOut when the deadline passed first.
+Ready WaitFor(SOCKET s, Wait what, Deadline deadline) {
   for (;;) {
     const std::chrono::milliseconds left = TimeUntil(deadline);
-    if (left.count() == 0) return false;
+    if (left.count() == 0) return Ready::kTimedOut;
     fd_set readable;
     fd_set writable;
     fd_set failed;
@@ -58,7 +62,7 @@ bool WaitFor(SOCKET s, Wait what, Deadline deadline) {
     if (what == Wait::kConnect) FD_SET(s, &failed);  // a failed connect is reported here
     timeval timeout{static_cast<long>(left.count() / 1000), static_cast<long>((left.count() % 1000) * 1000)};
     const int ready = select(0, &readable, &writable, &failed, &timeout);
-    if (ready > 0) return true;
+    if (ready > 0) return FD_ISSET(s, &failed) ? Ready::kFailed : Ready::kReady;
     if (ready == SOCKET_ERROR) ThrowLastError();
   }
 }
@@ -104,6 +108,14 @@ void StartSocketsOnce() { static const SocketsStarted started; }
 // The first IPv4 address the resolver returns for host; only that one is ever tried.
 sockaddr_in FirstAddress(const std::string& host) {
   StartSocketsOnce();
+  // A dotted address needs no resolver, which would give the same address at many
+  // times the cost.
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  if (const auto dotted = ParseDottedAddress(host)) {
+    std::copy(dotted->begin(), dotted->end(), reinterpret_cast<unsigned char*>(&address.sin_addr));
+    return address;
+  }
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -113,10 +125,20 @@ sockaddr_in FirstAddress(const std::string& host) {
   if (resolved != 0) throw SocketError(resolved);  // already a Windows Sockets number
   const std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
   if (addresses == nullptr || addresses->ai_addr == nullptr) throw SocketError(WSANO_DATA);
-  sockaddr_in address{};
   std::copy_n(reinterpret_cast<const unsigned char*>(addresses->ai_addr), sizeof address,
               reinterpret_cast<unsigned char*>(&address));
   return address;
+}
+
+// A TCP socket that processes the host starts while the call runs do not inherit.
+SOCKET NewSocket() {
+  SOCKET s =
+      WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s != INVALID_SOCKET || WSAGetLastError() != WSAEINVAL) return s;
+  // A system before the flag (Windows 7 without SP1): the same in two steps.
+  s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s != INVALID_SOCKET) SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+  return s;
 }
 
 }  // namespace
@@ -133,21 +155,22 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::c
   sockaddr_in address = FirstAddress(host);
   address.sin_port = htons(port);
 
-  SocketHandle s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  SocketHandle s(NewSocket());
   if (s.get() == INVALID_SOCKET) ThrowLastError();
-  // Not inherited by processes the host starts while the call runs.
-  SetHandleInformation(reinterpret_cast<HANDLE>(s.get()), HANDLE_FLAG_INHERIT, 0);
   u_long nonBlocking = 1;
   if (ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0) ThrowLastError();
 
   const Deadline deadline = std::chrono::steady_clock::now() + timeout;
   if (connect(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (WSAGetLastError() != WSAEWOULDBLOCK) ThrowLastError();
-    if (!WaitFor(s.get(), Wait::kConnect, deadline)) throw SocketTimeout(SocketTimeout::Phase::kConnect);
-    int error = 0;
-    int length = sizeof error;
-    if (getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) ThrowLastError();
-    if (error != 0) throw SocketError(error);
+    const Ready ready = WaitFor(s.get(), Wait::kConnect, deadline);
+    if (ready == Ready::kTimedOut) throw SocketTimeout(SocketTimeout::Phase::kConnect);
+    if (ready == Ready::kFailed) {  // only then can the attempt have failed
+      int error = 0;
+      int length = sizeof error;
+      if (getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) ThrowLastError();
+      if (error != 0) throw SocketError(error);
+    }
   }
   handle_ = static_cast<std::intptr_t>(s.release());
 }
@@ -164,7 +187,7 @@ void TcpConnection::SendAll(std::string_view bytes, Deadline deadline) {
     if (sent != SOCKET_ERROR) {
       bytes.remove_prefix(static_cast<std::size_t>(sent));
     } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
-      if (!WaitFor(s, Wait::kWrite, deadline)) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
+      if (WaitFor(s, Wait::kWrite, deadline) == Ready::kTimedOut) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
     } else {
       ThrowLastError();
     }
@@ -173,14 +196,14 @@ void TcpConnection::SendAll(std::string_view bytes, Deadline deadline) {
 
 std::size_t TcpConnection::Receive(char* buffer, std::size_t size, Deadline deadline) {
   const SOCKET s = AsSocket(handle_);
-  // Checked before every read, so a peer that keeps data coming cannot stretch the wait.
-  if (TimeUntil(deadline).count() == 0) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
   const int piece = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
   for (;;) {
+    // Waited for before every read, so a peer that keeps data coming cannot stretch
+    // the wait; the reply is rarely there already, so the wait comes first.
+    if (WaitFor(s, Wait::kRead, deadline) == Ready::kTimedOut) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
     const int got = recv(s, buffer, piece, 0);
     if (got != SOCKET_ERROR) return static_cast<std::size_t>(got);
     if (WSAGetLastError() != WSAEWOULDBLOCK) ThrowLastError();
-    if (!WaitFor(s, Wait::kRead, deadline)) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
   }
 }
 

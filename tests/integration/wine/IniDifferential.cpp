@@ -87,10 +87,9 @@ class IniDifferential : public ::testing::Test {
 
   // Our reader on the bytes as the library reads them from disk.
   static std::optional<std::u16string> WeRead(const std::u16string& name, const Lookup& lookup) {
-    const platform::WorkingDirectoryFile file =
-        platform::ReadWorkingDirectoryFile(std::string(name.begin(), name.end()), gateway::kMaxIniFileBytes);
-    EXPECT_TRUE(file.present && file.content.has_value() && !file.truncated);
-    return gateway::ReadIniValue(file.content.value_or(std::string()), lookup.section, lookup.key);
+    const platform::WorkingDirectoryFile file(std::string(name.begin(), name.end()), gateway::kMaxIniFileBytes);
+    EXPECT_TRUE(file.present() && file.readable() && !file.truncated());
+    return gateway::ReadIniValue(file.content(), lookup.section, lookup.key);
   }
 
   void ExpectSameAnswers(const std::vector<Case>& cases) {
