@@ -11,7 +11,8 @@
 #    WinHTTP and WinINet in one process, interleaved, then 16 threads at once.
 #    It runs twice: SendSMS with the raw clients alone (no one else holds Winsock
 #    in the process), and SendSMS with every peer (WinHTTP and WinINet start
-#    Winsock for themselves and keep it).
+#    Winsock for themselves and keep it). Last, the wineserver requests per call of
+#    each client, counted from the server's trace in a private prefix.
 # Usage: bench/run.sh [--native-only | --wine-only] [Google Benchmark arguments]
 #   MIVORA_BENCH_PORT   loopback port of the native side's gateway; the Wine side
 #                       uses the next port (default 18400)
@@ -100,4 +101,28 @@ if [ "$wine" = 1 ]; then
   echo
   # shellcheck disable=SC2086
   scripts/wine-run.sh "$host" --clients sendsms,raw-file,winhttp,wininet --threads 0 ${MIVORA_WINE_BENCH_ARGS:-}
+
+  # Every wineserver request is a round trip to another process, the main cost of a call
+  # under Wine. A private prefix, whose server is started for each run with its trace on
+  # (the trace is the server's), counts them: runs of 20 and of 60 calls, the difference
+  # per call, so the start and end of the process cancel out.
+  echo
+  echo "wineserver requests per call (WINEDEBUG=+server; 60 calls less 20, per call):"
+  count_prefix=$out/wine-count
+  WINEPREFIX=$count_prefix scripts/wine-run.sh cmd /c exit >/dev/null 2>&1 || true
+  requests() {
+    WINEPREFIX=$count_prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$count_prefix wineserver -w 2>/dev/null || true
+    WINEPREFIX=$count_prefix WINEDEBUG=+server WINEDLLOVERRIDES=mscoree,mshtml= \
+      wine "$host" --clients "$1" --reps 1 --calls "$2" --threads 0 >/dev/null 2>"$out/trace" </dev/null || true
+    WINEPREFIX=$count_prefix wineserver -w 2>/dev/null || true
+    # Requests only: a reply line reads "name() = status".
+    grep -aE '^[0-9a-f]+: [a-z_]+\(' "$out/trace" | grep -acvE '^[0-9a-f]+: [a-z_]+\(\) = '
+  }
+  for client in sendsms raw raw-file winhttp wininet; do
+    few=$(requests "$client" 20)
+    many=$(requests "$client" 60)
+    awk -v name="$client" -v many="$many" -v few="$few" 'BEGIN { printf "  %-10s %6.1f\n", name, (many - few) / 40 }'
+  done
+  WINEPREFIX=$count_prefix wineserver -k 2>/dev/null || true
 fi

@@ -151,6 +151,19 @@ TEST_F(ConfigurationFile, ALargerFileIsReadUpToItsLastWholeLineWithinTheLimit) {
   }
 }
 
+TEST_F(ConfigurationFile, AFileIsReadWholeWhateverItsSizeUpToTheLimit) {
+  // The account's last line at the very end, in files around the sizes a read takes at once.
+  const std::string head = kAccount.substr(0, kAccount.find("FROM"));
+  const std::string from = "FROM=Loja da Esquina\r\n";
+  for (const std::size_t size : {4095, 4096, 4097, 8192, 8193, 65537}) {
+    SCOPED_TRACE(size);
+    Write(head + Comments(size - head.size() - from.size()) + from);
+    const Outcome outcome = Read();
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.record.From, u"Loja da Esquina");
+  }
+}
+
 TEST(IniWholeLines, EndsWithTheLastLineEndInTheFilesEncoding) {
   const struct {
     const char* name;
