@@ -119,6 +119,8 @@ if [ "$wine" = 1 ]; then
     # Requests only: a reply line reads "name() = status".
     grep -aE '^[0-9a-f]+: [a-z_]+\(' "$out/trace" | grep -acvE '^[0-9a-f]+: [a-z_]+\(\) = '
   }
+  # A first run finishes setting up the new prefix; its count is not used.
+  requests raw 1 >/dev/null
   for client in sendsms raw raw-file winhttp wininet; do
     few=$(requests "$client" 20)
     many=$(requests "$client" 60)
