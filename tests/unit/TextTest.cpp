@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "text/Charsets.h"
 #include "text/Text.h"
 
 using namespace text;
@@ -20,4 +23,22 @@ TEST(Text, ReplaceAllIsLeftToRightAndNotRescanned) {
 TEST(Text, FillTemplateTakesArgumentsInOrder) {
   EXPECT_EQ(FillTemplate(u"?u=%s&s=%s", {u"a", u"%s"}), u"?u=a&s=%s");
   EXPECT_EQ(Join({u"a", u"", u"bc"}), u"abc");
+}
+
+TEST(Charsets, Utf8DecodesTheSameWhereverItsAsciiRunsEnd) {
+  // Runs of ASCII of every length around the eight bytes read at once, around a
+  // two-byte letter, a four-byte one and a byte that is no UTF-8.
+  for (std::size_t n = 0; n <= 17; ++n) {
+    SCOPED_TRACE(n);
+    const std::string ascii(n, 'a');
+    const std::u16string wide(n, u'a');
+    EXPECT_TRUE(IsValidUtf8(ascii));
+    EXPECT_EQ(DecodeUtf8(ascii), wide);
+    EXPECT_TRUE(IsValidUtf8(ascii + "\xC3\xA3" + ascii + "\xF0\x9F\x98\x80" + ascii));
+    EXPECT_EQ(DecodeUtf8(ascii + "\xC3\xA3" + ascii + "\xF0\x9F\x98\x80" + ascii),
+              wide + u"\u00E3" + wide + u"\U0001F600" + wide);
+    EXPECT_FALSE(IsValidUtf8(ascii + "\xC3" + ascii));
+    EXPECT_EQ(DecodeUtf8(ascii + "\xC3" + ascii), wide + u"\uFFFD" + wide);
+    EXPECT_FALSE(IsValidUtf8(ascii + "\x80"));
+  }
 }
