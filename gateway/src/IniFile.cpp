@@ -1,6 +1,7 @@
 #include "gateway/IniFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <stdexcept>
 #include <type_traits>
@@ -130,8 +131,9 @@ class Searches {
   }
 
   bool AnyOpen() const { return open_ > 0; }
-  bool AnySearching() const { return (inSection_ & ~decided_) != 0; }
-  bool Searching(std::size_t i) const { return (inSection_ & ~decided_ & Bit(i)) != 0; }
+  bool AnySearching() const { return SearchingNow() != 0; }
+  // One bit for each key still searched for in the current section.
+  std::uint64_t SearchingNow() const { return inSection_ & ~decided_; }
 
   // The key's search is over, found or missing.
   void Decide(std::size_t i) {
@@ -143,9 +145,9 @@ class Searches {
   // keys of that section name start searching if their section was not seen before.
   template <typename IsTheirs>
   void EnterSection(std::size_t count, IsTheirs isTheirs) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (Searching(i)) Decide(i);  // its section is over without the key: missing
-    }
+    // Keys still searched for when their section ends are missing.
+    open_ -= static_cast<std::size_t>(std::popcount(SearchingNow()));
+    decided_ |= SearchingNow();
     inSection_ = 0;
     for (std::size_t i = 0; i < count; ++i) {
       if ((sectionSeen_ & Bit(i)) == 0 && isTheirs(i)) {
@@ -174,7 +176,7 @@ void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, std::span<co
   using View = std::basic_string_view<Unit>;
   line = StripBlanks(line);
   if (line.empty()) return;
-  if (const std::size_t close = line.rfind(']'); line.front() == '[' && close != View::npos) {
+  if (const std::size_t close = line.front() == '[' ? line.rfind(']') : View::npos; close != View::npos) {
     WithComparableName(Clean(line.substr(1, close - 1)), encoding, [&](auto name) {
       searches.EnterSection(wanted.size(), [&](std::size_t i) { return SameName(name, wanted[i].section); });
     });
@@ -183,8 +185,9 @@ void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, std::span<co
   if (!searches.AnySearching()) return;  // a section no wanted key is in
   const std::size_t equals = line.find('=');
   WithComparableName(Clean(line.substr(0, equals)), encoding, [&](auto name) {
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      if (!searches.Searching(i) || !SameName(name, wanted[i].key)) continue;
+    for (std::uint64_t open = searches.SearchingNow(); open != 0; open &= open - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(open));
+      if (!SameName(name, wanted[i].key)) continue;
       searches.Decide(i);  // the first key of the name decides, even one without "="
       if (equals != View::npos) {
         std::u16string value = Decode(Unquote(Clean(line.substr(equals + 1))), encoding);
