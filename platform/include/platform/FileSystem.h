@@ -10,7 +10,8 @@
 namespace platform {
 
 // The entry opened once, without blocking (a FIFO never waits for a writer), its type
-// told from the open handle and at most `limit` bytes of it read, all at construction.
+// told from the open handle (by the handle's type, or by a first read that only a
+// file can give) and at most `limit` bytes of it read, all at construction.
 // A file of a few kilobytes is held inside the object, so reading it allocates nothing;
 // the object lives where it is made (it cannot be copied or moved).
 class WorkingDirectoryFile {
