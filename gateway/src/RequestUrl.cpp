@@ -44,19 +44,8 @@ void AppendEscaped(std::u16string& out, std::u16string_view value, bool spaceAsP
   out.resize(had + value.size() * 3);
   char16_t* const begin = out.data() + had;
   char16_t* units = begin;
-  // One pass on the guess that the value is ASCII; any other character starts it
-  // over with the reduction.
-  char16_t any = 0;
-  for (const char16_t unit : value) {
-    any |= unit;
-    units = PutEscaped(units, static_cast<unsigned char>(unit), spaceAsPlus);
-  }
-  if (any >= 0x80) {
-    units = begin;
-    for (std::size_t i = 0; i < value.size();) {
-      units = PutEscaped(units, static_cast<unsigned char>(text::NextBestFit(value, i)), spaceAsPlus);
-    }
-  }
+  text::ForEachBestFit(
+      value, [&](char ascii, char16_t) { units = PutEscaped(units, static_cast<unsigned char>(ascii), spaceAsPlus); });
   out.resize(had + static_cast<std::size_t>(units - begin));
 }
 

@@ -22,24 +22,7 @@ void AppendSlashedAscii(std::string& bytes, std::u16string_view text) {
   bytes.resize(had + text.size());
   char* const begin = bytes.data() + had;
   char* out = begin;
-  // One pass on the guess that the text is ASCII, as a URL of the library is; any
-  // other character starts it over with the reduction.
-  char16_t any = 0;
-  for (const char16_t unit : text) {
-    any |= unit;
-    *out++ = unit == u'\\' ? '/' : static_cast<char>(unit);
-  }
-  if (any >= 0x80) {
-    out = begin;
-    for (std::size_t i = 0; i < text.size();) {
-      if (text[i] == u'\\') {
-        *out++ = '/';
-        ++i;
-      } else {
-        *out++ = text::NextBestFit(text, i);
-      }
-    }
-  }
+  text::ForEachBestFit(text, [&](char ascii, char16_t unit) { *out++ = unit == u'\\' ? '/' : ascii; });
   bytes.resize(had + static_cast<std::size_t>(out - begin));
 }
 

@@ -30,11 +30,7 @@ void AppendBestFitToAscii(std::string& bytes, std::u16string_view text) {
   bytes.resize(had + text.size());
   char* const begin = bytes.data() + had;
   char* out = begin;
-  if (IsAscii(text)) {
-    for (const char16_t unit : text) *out++ = static_cast<char>(unit);
-  } else {
-    for (std::size_t i = 0; i < text.size();) *out++ = NextBestFit(text, i);
-  }
+  ForEachBestFit(text, [&](char ascii, char16_t) { *out++ = ascii; });
   bytes.resize(had + static_cast<std::size_t>(out - begin));
 }
 

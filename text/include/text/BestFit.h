@@ -41,6 +41,21 @@ inline bool IsAscii(std::u16string_view text) {
   return any < 0x80;
 }
 
+// Calls put(counterpart, unit) for each character of text in order: its ASCII
+// counterpart and its first unit as written. Text that is all ASCII, as nearly
+// everything on the wire is, takes a plain narrowing.
+template <class Put>
+void ForEachBestFit(std::u16string_view text, Put put) {
+  if (IsAscii(text)) {
+    for (const char16_t unit : text) put(static_cast<char>(unit), unit);
+    return;
+  }
+  for (std::size_t i = 0; i < text.size();) {
+    const char16_t unit = text[i];
+    put(NextBestFit(text, i), unit);
+  }
+}
+
 std::string BestFitToAscii(std::u16string_view text);
 // The same, appended to bytes.
 void AppendBestFitToAscii(std::string& bytes, std::u16string_view text);
