@@ -39,8 +39,8 @@ class SocketTimeout : public std::exception {
 };
 
 // The lookup TcpConnection makes, on its own (for diagnostics that time it): the
-// first IPv4 address of host, dotted. Starts the socket library like a connection.
-// Throws SocketError.
+// first IPv4 address of host, dotted. A name goes to the system's resolver, which
+// on Windows starts the socket library like a connection. Throws SocketError.
 std::string ResolveFirstAddress(const std::string& host);
 
 // One connected TCP socket, closed on destruction. The first connection of the

@@ -9,10 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <memory>
 #include <utility>
 
-#include "DottedAddress.h"
+#include "Address.h"
 #include "unix/WinsockErrors.h"
 
 namespace platform {
@@ -70,16 +71,9 @@ constexpr int kSendFlags = MSG_NOSIGNAL;  // a reset peer is an error, not a sig
 constexpr int kSendFlags = 0;
 #endif
 
-// The first IPv4 address the resolver returns for host; only that one is ever tried.
-sockaddr_in FirstAddress(const std::string& host) {
-  // A dotted address needs no resolver, which would give the same address at many
-  // times the cost.
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  if (const auto dotted = ParseDottedAddress(host)) {
-    std::copy(dotted->begin(), dotted->end(), reinterpret_cast<unsigned char*>(&address.sin_addr));
-    return address;
-  }
+}  // namespace
+
+Ipv4Address ResolveWithSystem(const std::string& host) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -89,24 +83,19 @@ sockaddr_in FirstAddress(const std::string& host) {
   if (resolved != 0) throw SocketError(ResolverNumber(resolved));
   const std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
   if (addresses == nullptr || addresses->ai_addr == nullptr) throw SocketError(11004);
-  std::copy_n(reinterpret_cast<const unsigned char*>(addresses->ai_addr), sizeof address,
-              reinterpret_cast<unsigned char*>(&address));
-  return address;
-}
-
-}  // namespace
-
-std::string ResolveFirstAddress(const std::string& host) {
-  const sockaddr_in address = FirstAddress(host);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&address.sin_addr);
-  return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
-         std::to_string(bytes[3]);
+  Ipv4Address bytes;
+  std::copy_n(reinterpret_cast<const unsigned char*>(addresses->ai_addr) + offsetof(sockaddr_in, sin_addr),
+              bytes.size(), bytes.begin());
+  return bytes;
 }
 
 TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout)
     : handle_(-1) {
-  sockaddr_in address = FirstAddress(host);
+  const Ipv4Address ip = FirstAddress(host);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
   address.sin_port = htons(port);
+  std::copy(ip.begin(), ip.end(), reinterpret_cast<unsigned char*>(&address.sin_addr));
 
   // Non-blocking, so that every wait is a poll with the exact time left; a connected
   // socket's poll and recv cost no more than a blocking recv with a timeout set first.

@@ -5,10 +5,11 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <utility>
 
-#include "DottedAddress.h"
+#include "Address.h"
 
 namespace platform {
 namespace {
@@ -105,31 +106,6 @@ class SocketsStarted {
 // A failed start leaves nothing behind; the next connection tries again.
 void StartSocketsOnce() { static const SocketsStarted started; }
 
-// The first IPv4 address the resolver returns for host; only that one is ever tried.
-sockaddr_in FirstAddress(const std::string& host) {
-  StartSocketsOnce();
-  // A dotted address needs no resolver, which would give the same address at many
-  // times the cost.
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  if (const auto dotted = ParseDottedAddress(host)) {
-    std::copy(dotted->begin(), dotted->end(), reinterpret_cast<unsigned char*>(&address.sin_addr));
-    return address;
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  const int resolved = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (resolved != 0) throw SocketError(resolved);  // already a Windows Sockets number
-  const std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
-  if (addresses == nullptr || addresses->ai_addr == nullptr) throw SocketError(WSANO_DATA);
-  std::copy_n(reinterpret_cast<const unsigned char*>(addresses->ai_addr), sizeof address,
-              reinterpret_cast<unsigned char*>(&address));
-  return address;
-}
-
 // A TCP socket that processes the host starts while the call runs do not inherit.
 SOCKET NewSocket() {
   SOCKET s =
@@ -143,17 +119,31 @@ SOCKET NewSocket() {
 
 }  // namespace
 
-std::string ResolveFirstAddress(const std::string& host) {
-  const sockaddr_in address = FirstAddress(host);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&address.sin_addr);
-  return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
-         std::to_string(bytes[3]);
+Ipv4Address ResolveWithSystem(const std::string& host) {
+  StartSocketsOnce();
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* found = nullptr;
+  const int resolved = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (resolved != 0) throw SocketError(resolved);  // already a Windows Sockets number
+  const std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
+  if (addresses == nullptr || addresses->ai_addr == nullptr) throw SocketError(WSANO_DATA);
+  Ipv4Address bytes;
+  std::copy_n(reinterpret_cast<const unsigned char*>(addresses->ai_addr) + offsetof(sockaddr_in, sin_addr),
+              bytes.size(), bytes.begin());
+  return bytes;
 }
 
 TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout)
     : handle_(-1) {
-  sockaddr_in address = FirstAddress(host);
+  StartSocketsOnce();
+  const Ipv4Address ip = FirstAddress(host);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
   address.sin_port = htons(port);
+  std::copy(ip.begin(), ip.end(), reinterpret_cast<unsigned char*>(&address.sin_addr));
 
   SocketHandle s(NewSocket());
   if (s.get() == INVALID_SOCKET) ThrowLastError();

@@ -1,9 +1,11 @@
-#include "DottedAddress.h"
+#include "Address.h"
+
+#include "platform/Socket.h"
 
 namespace platform {
 
-std::optional<std::array<unsigned char, 4>> ParseDottedAddress(std::string_view text) {
-  std::array<unsigned char, 4> bytes{};
+std::optional<Ipv4Address> ParseDottedAddress(std::string_view text) {
+  Ipv4Address bytes{};
   std::size_t i = 0;
   for (std::size_t part = 0; part < bytes.size(); ++part) {
     if (part > 0 && (i >= text.size() || text[i++] != '.')) return std::nullopt;
@@ -18,6 +20,17 @@ std::optional<std::array<unsigned char, 4>> ParseDottedAddress(std::string_view 
   }
   if (i != text.size()) return std::nullopt;
   return bytes;
+}
+
+Ipv4Address FirstAddress(const std::string& host) {
+  if (const std::optional<Ipv4Address> dotted = ParseDottedAddress(host)) return *dotted;
+  return ResolveWithSystem(host);
+}
+
+std::string ResolveFirstAddress(const std::string& host) {
+  const Ipv4Address bytes = FirstAddress(host);
+  return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
+         std::to_string(bytes[3]);
 }
 
 }  // namespace platform
