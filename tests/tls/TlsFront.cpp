@@ -54,14 +54,6 @@ struct SessionFreer {
 using Context = std::unique_ptr<SSL_CTX, ContextFreer>;
 using Session = std::unique_ptr<SSL, SessionFreer>;
 
-sockaddr_in Loopback(std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 Fd ListenOn(std::uint16_t port) { return fake_gateway::ListenOn(port, SOMAXCONN); }
 
 Context ServerContext(const std::string& pemFile) {
@@ -214,7 +206,7 @@ struct TlsFront::State {
       if (got <= 0) return;  // the client closed
       if (upstream.get() < 0) {
         upstream = Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        const sockaddr_in address = Loopback(upstreamPort);
+        const sockaddr_in address = fake_gateway::Loopback(upstreamPort);
         if (::connect(upstream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return;
         SetSendTimeout(upstream.get());
         upstreamOpen = true;

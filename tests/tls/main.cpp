@@ -6,18 +6,15 @@
 // 127.0.0.1:C (any free port when absent), which the command finds in
 // MIVORA_TLS_FRONT_CONTROL. Runs the command and ends with its exit status.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "fake_gateway/RunCommand.h"
 #include "tls/FrontControl.h"
 #include "tls/TlsFront.h"
-
-extern char** environ;
 
 namespace {
 
@@ -65,17 +62,7 @@ int main(int argc, char** argv) {
     std::cerr << "tls_front: TLS on 127.0.0.1:" << port << " to 127.0.0.1:" << upstream
               << ", control on 127.0.0.1:" << front.controlPort() << "\n";
     setenv(tls_front::kControlPortVariable, std::to_string(front.controlPort()).c_str(), 1);
-    command.push_back(nullptr);
-    pid_t child;
-    if (posix_spawnp(&child, command[0], nullptr, nullptr, command.data(), environ) != 0) {
-      std::cerr << "tls_front: cannot start " << command[0] << "\n";
-      return 127;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return fake_gateway::RunCommand(command, "tls_front");
   } catch (const std::exception& error) {
     std::cerr << "tls_front: " << error.what() << "\n";
     return 1;

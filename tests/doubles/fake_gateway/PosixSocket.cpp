@@ -10,8 +10,6 @@
 #include <stdexcept>
 
 namespace fake_gateway {
-namespace {
-
 sockaddr_in Loopback(std::uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -19,8 +17,6 @@ sockaddr_in Loopback(std::uint16_t port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   return address;
 }
-
-}  // namespace
 
 void Fd::Reset() {
   if (fd_ >= 0) ::close(fd_);

@@ -1,6 +1,8 @@
 #pragma once
 // The few POSIX socket pieces the fake gateway is built from: an owned descriptor
-// and a listener on 127.0.0.1. Throws std::runtime_error with errno's text.
+// the loopback address and a listener on it. Throws std::runtime_error with errno's text.
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -29,6 +31,9 @@ class Fd {
 };
 
 [[noreturn]] void Fail(const std::string& what);
+
+// 127.0.0.1:port.
+sockaddr_in Loopback(std::uint16_t port);
 
 // Listens on 127.0.0.1:port (0: any free port) with the given backlog.
 Fd ListenOn(std::uint16_t port, int backlog);

@@ -11,8 +11,6 @@
 // command's exit status. Without one it serves until a QUIT command or the
 // lifetime (default 600 s) runs out.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,8 +22,7 @@
 
 #include "fake_gateway/FakeGateway.h"
 #include "fake_gateway/GatewayControl.h"
-
-extern char** environ;
+#include "fake_gateway/RunCommand.h"
 
 namespace {
 
@@ -33,20 +30,6 @@ int Usage() {
   std::cerr << "usage: fake_gateway --port P [--control-port C] [--script FILE] [--lifetime SECONDS]"
                " [-- COMMAND ARGS...]\n";
   return 2;
-}
-
-int RunCommand(std::vector<char*> argv) {
-  argv.push_back(nullptr);
-  pid_t child;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    std::cerr << "fake_gateway: cannot start " << argv[0] << "\n";
-    return 127;
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 }  // namespace
@@ -93,7 +76,7 @@ int main(int argc, char** argv) {
               << "\n";
     if (!command.empty()) {
       setenv(fake_gateway::kControlPortVariable, std::to_string(gateway.controlPort()).c_str(), 1);
-      return RunCommand(command);
+      return fake_gateway::RunCommand(command, "fake_gateway");
     }
     gateway.WaitForQuit(std::chrono::seconds(lifetime));
     return 0;
