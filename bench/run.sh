@@ -104,10 +104,11 @@ if [ "$wine" = 1 ]; then
 
   # Every wineserver request is a round trip to another process, the main cost of a call
   # under Wine. A private prefix, whose server is started for each run with its trace on
-  # (the trace is the server's), counts them: runs of 20 and of 60 calls, the difference
-  # per call, so the start and end of the process cancel out.
+  # (the trace is the server's), counts them: runs of 20 and of 220 calls, the difference
+  # per call, so the start and end of the process cancel out (and the prefix's own
+  # services, which make a few requests now and then, weigh little).
   echo
-  echo "wineserver requests per call (WINEDEBUG=+server; 60 calls less 20, per call):"
+  echo "wineserver requests per call (WINEDEBUG=+server; 220 calls less 20, per call):"
   count_prefix=$out/wine-count
   WINEPREFIX=$count_prefix scripts/wine-run.sh cmd /c exit >/dev/null 2>&1 || true
   requests() {
@@ -123,8 +124,8 @@ if [ "$wine" = 1 ]; then
   requests raw 1 >/dev/null
   for client in sendsms raw raw-file winhttp wininet; do
     few=$(requests "$client" 20)
-    many=$(requests "$client" 60)
-    awk -v name="$client" -v many="$many" -v few="$few" 'BEGIN { printf "  %-10s %6.1f\n", name, (many - few) / 40 }'
+    many=$(requests "$client" 220)
+    awk -v name="$client" -v many="$many" -v few="$few" 'BEGIN { printf "  %-10s %6.1f\n", name, (many - few) / 200 }'
   done
   WINEPREFIX=$count_prefix wineserver -k 2>/dev/null || true
 fi
