@@ -55,13 +55,15 @@ BodyCharset CharsetOf(std::optional<std::string_view> contentType) {
 }
 
 std::u16string DecodeBody(std::string_view body, const BodyCharset& charset) {
-  // The UTF-8 mark goes whatever the charset says; in any other charset the mark is
-  // the decoded text's first character. Only that one mark: a second one stays.
+  // Every mark at the start goes, before the charset is looked at and after decoding:
+  // a PHP script and each file it includes, saved with a mark, send one apiece, and a
+  // mark left in front would make a refusal look like a message id. In a charset other
+  // than UTF-8 the mark is the decoded text's first character. A mark inside stays.
   constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-  const bool markedUtf8 = body.starts_with(kUtf8Mark);
-  if (markedUtf8) body.remove_prefix(kUtf8Mark.size());
+  while (body.starts_with(kUtf8Mark)) body.remove_prefix(kUtf8Mark.size());
   std::u16string text = Decoded(body, charset);
-  if (!markedUtf8 && !text.empty() && text.front() == kByteOrderMark) text.erase(0, 1);
+  const std::size_t marks = text.find_first_not_of(kByteOrderMark);
+  text.erase(0, marks == std::u16string::npos ? text.size() : marks);
   return text;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Body bytes to text by the charset parameter of Content-Type. Beyond decoding,
-// one thing is done: a byte-order mark at the very start is dropped, since it
-// belongs to the file the gateway's script was saved in, not to the reply.
-// Blanks, line breaks and a U+FEFF anywhere else stay.
+// one thing is done: the byte-order marks at the very start are dropped, however
+// many, since they belong to the files the gateway's script was saved in, not to
+// the reply. Blanks, line breaks and a U+FEFF anywhere else stay.
 #include <optional>
 #include <string>
 #include <string_view>

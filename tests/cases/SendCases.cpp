@@ -225,6 +225,33 @@ void CheckReplies(Harness& harness) {
     Expect(harness, c.script, u"oi", c.result, c.text);
   }
 
+  {
+    // A PHP script and a file it includes, each saved with a mark, send one apiece:
+    // however many there are and whatever the charset says, the refusal stays one.
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+      const char* code;
+      std::u16string text;
+    } refusals[] = {{"-8", u"Usuário ou senha inválidos."}, {"-7", u"Crédito insuficiente para realizar o envio."}};
+    for (const char* contentType :
+         {"Content-Type: text/plain; charset=utf-8\r\n", "Content-Type: text/html; charset=iso-8859-1\r\n", ""}) {
+      for (const int marks : {2, 3}) {
+        for (const auto& refusal : refusals) {
+          SCOPED_TRACE(std::to_string(marks) + " marks, " + refusal.code + ", " + contentType);
+          Expect(harness, Script::Http("200 OK", Repeat(mark, marks) + refusal.code, contentType), u"oi", 0,
+                 refusal.text);
+        }
+      }
+      SCOPED_TRACE(std::string("marks, then a mark inside, ") + contentType);
+      const std::u16string inside = std::string_view(contentType).find("utf-8") != std::string_view::npos
+                                        ? u"12\uFEFF345"
+                                        : u"12\u00EF\u00BB\u00BF345";
+      Expect(harness, Script::Http("200 OK", mark + mark + "12" + mark + "345", contentType), u"oi", 1, inside);
+      SCOPED_TRACE(std::string("only marks, ") + contentType);
+      Expect(harness, Script::Http("200 OK", Repeat(mark, 3), contentType), u"oi", 0, u"Erro inesperado");
+    }
+  }
+
   SCOPED_TRACE("302 is not followed");
   harness.Gateway().Clear();
   harness.Gateway().Push(Script::Http("302 Found", "", "Location: http://" MIVORA_GATEWAY_HOST "/outra\r\n"));

@@ -112,7 +112,7 @@ TEST(ReadReplyFraming, EmptyLinesBeforeAStatusLineAreSkipped) {
   });
 }
 
-TEST(ReadReplyFraming, OneByteOrderMarkAtTheStartIsDropped) {
+TEST(ReadReplyFraming, EveryByteOrderMarkAtTheStartIsDropped) {
   const auto body = [](std::string_view charset, std::string_view bytes) {
     std::string head = kOk;
     if (!charset.empty()) head += "Content-Type: text/plain; charset=" + std::string(charset) + "\r\n";
@@ -132,12 +132,19 @@ TEST(ReadReplyFraming, OneByteOrderMarkAtTheStartIsDropped) {
             "12345"),
        "12345"},
       {"the mark alone", body("utf-8", "\xEF\xBB\xBF"), ""},
-      {"a second mark stays",
+      {"two marks", body("utf-8", "\xEF\xBB\xBF\xEF\xBB\xBF-8"), "-8"},
+      {"three marks, no charset", body("", "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF-8"), "-8"},
+      {"only marks", body("iso-8859-1", "\xEF\xBB\xBF\xEF\xBB\xBF"), ""},
+      {"marks, then one inside",
        body("utf-8",
             "\xEF\xBB\xBF\xEF\xBB\xBF"
-            "1"),
-       "\xEF\xBB\xBF"
-       "1"},
+            "1\xEF\xBB\xBF"),
+       "1\xEF\xBB\xBF"},
+      {"UTF-8 marks, then the decoded mark of GB18030",
+       body("GB18030",
+            "\xEF\xBB\xBF\x84\x31\x95\x33\x84\x31\x95\x33"
+            "-8"),
+       "-8"},
       {"a mark inside stays",
        body("utf-8",
             "12\xEF\xBB\xBF"
