@@ -31,6 +31,11 @@ compgen -G '/usr/share/fpcsrc/*/compiler/pp.pas' >/dev/null || need+=(fpc-source
 have mcs || need+=(mono-mcs)
 have mono || need+=(mono-runtime)
 have python3 || need+=(python3)
+# The query's characters against the usual gateway stack: Debian's nginx and PHP-FPM,
+# started by the test itself on loopback ports of its own (no system service).
+for pkg in nginx php-fpm; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
 for pkg in ${MIVORA_EXTRA_PACKAGES:-}; do dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg"); done
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -16,6 +16,10 @@ constexpr std::array<bool, 128> MakeEscapeTable() {
   for (int byte = 0; byte <= 32; ++byte) table[byte] = true;
   table[127] = true;
   for (char reserved : {'%', '&', '=', '#', '+', '\\'}) table[static_cast<unsigned char>(reserved)] = true;
+  // Tried through nginx, Apache, lighttpd, node and Python in front of PHP and node:
+  // every other printable character arrives exactly as it is, but lighttpd with the
+  // URL normalisation Debian enables answers 404 to a second "?" in the URL.
+  table[static_cast<unsigned char>('?')] = true;
   return table;
 }
 constexpr std::array<bool, 128> kNeedsEscape = MakeEscapeTable();

@@ -69,13 +69,15 @@ void CheckRequests(Harness& harness) {
   };
   const std::string normal = "usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=";
   const Case cases[] = {
-      {"normal call", kIni, u"Oi, tudo bem?", normal + "Oi,+tudo+bem?"},
+      {"normal call", kIni, u"Oi, tudo bem?", normal + "Oi,+tudo+bem%3F"},
       {"accents reduced", kIni, u"Olá mundo", normal + "Ola+mundo"},
       {"reserved characters", kIni, u"a&b#c%", normal + "a%26b%23c%25"},
       {"CR LF inside", kIni, u"linha 1\r\nlinha 2", normal + "linha+1%0D%0Alinha+2"},
       {"literal plus", kIni, u"1+1 = 2, C++", normal + "1%2B1+%3D+2,+C%2B%2B"},
       {"backslash", kIni, u"C:\\pasta", normal + "C:%5Cpasta"},
-      {"emoji is one ?", kIni, u"Oi \U0001F600!", normal + "Oi+?!"},
+      {"emoji is one ?", kIni, u"Oi \U0001F600!", normal + "Oi+%3F!"},
+      {"printable characters servers take as they are", kIni, u"Promo\u00E7\u00E3o \"Natal\" 50% <{|}>^`[]~'!*$@;:/,",
+       normal + "Promocao+\"Natal\"+50%25+<{|}>^`[]~'!*$@;:/,"},
       {"typographic", kIni, u"\u201CPromo\u201D \u2013 a\u00E7\u00E3o\u2026 \u0141\u00F3d\u017A",
        normal + "\"Promo\"+-+acao.+Lodz"},
       {"no-break space travels as a space",

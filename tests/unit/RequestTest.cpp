@@ -38,13 +38,14 @@ TEST(EscapeQueryValue, ReservedAndControlCodesAsHexEverythingElseKept) {
       {u"%&=#", "%25%26%3D%23"},
       {u"a+b", "a%2Bb"},
       {u"dom\\user", "dom%5Cuser"},
-      {u"?/:@!$'()*,;~-._\"<>[]{}|^`", "?/:@!$'()*,;~-._\"<>[]{}|^`"},
+      {u"a?b", "a%3Fb"},
+      {u"/:@!$'()*,;~-._\"<>[]{}|^`", "/:@!$'()*,;~-._\"<>[]{}|^`"},
       {u"Olá São Paulo", "Ola%20Sao%20Paulo"},
       {u"a\u00A0b", "a%20b"},                // no-break space: a space, so escaped as one
       {u"\uFF06\uFF0B\uFF3C", "%26%2B%5C"},  // fullwidth & + \ keep their meaning escaped
-      {u"\U0001F600", "?"},                  // one character outside the BMP, one "?"
-      {u"x\xD800y", "x?y"},                  // a lone surrogate
-      {u"\u65E5\u672C", "??"},
+      {u"\U0001F600", "%3F"},                // one character outside the BMP, one "?"
+      {u"x\xD800y", "x%3Fy"},                // a lone surrogate
+      {u"\u65E5\u672C", "%3F%3F"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(text::EncodeUtf8(c.value));
