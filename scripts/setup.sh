@@ -46,7 +46,26 @@ if [ ${#need[@]} -gt 0 ]; then
     $sudo dpkg --add-architecture i386
   fi
   $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${need[@]}"
+  # Web servers installed for the tests must not start as system services (port 80,
+  # started at boot): the tests run their own. Debian's policy hook says so while
+  # apt installs, unless the machine has a policy of its own.
+  policy=""
+  if [[ " ${need[*]} " == *" nginx "* || " ${need[*]} " == *" php-fpm "* ]] && [ ! -e /usr/sbin/policy-rc.d ]; then
+    policy=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${need[@]}" || status=$?
+  if [ -n "$policy" ]; then
+    $sudo rm -f "$policy"
+    if have systemctl; then
+      units=()
+      [[ " ${need[*]} " != *" nginx "* ]] || units+=(nginx)
+      [[ " ${need[*]} " != *" php-fpm "* ]] || units+=($(cd /lib/systemd/system 2>/dev/null && ls php*-fpm.service))
+      for unit in "${units[@]}"; do $sudo systemctl disable --quiet "$unit" 2>/dev/null || true; done
+    fi
+  fi
+  [ -z "${status:-}" ] || exit "$status"
 fi
 
 # Wine prefixes of our own, made once: the first start of Wine takes a while. The
