@@ -61,7 +61,7 @@ if [ ${#need[@]} -gt 0 ]; then
     if have systemctl; then
       units=()
       [[ " ${need[*]} " != *" nginx "* ]] || units+=(nginx)
-      [[ " ${need[*]} " != *" php-fpm "* ]] || units+=($(cd /lib/systemd/system 2>/dev/null && ls php*-fpm.service))
+      [[ " ${need[*]} " != *" php-fpm "* ]] || units+=($(cd /lib/systemd/system 2>/dev/null && ls php*-fpm.service 2>/dev/null || true))
       for unit in "${units[@]}"; do $sudo systemctl disable --quiet "$unit" 2>/dev/null || true; done
     fi
   fi
