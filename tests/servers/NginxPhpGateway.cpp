@@ -62,17 +62,19 @@ NginxPhpGateway::NginxPhpGateway(int port, std::string_view script) {
                                       "/php-fpm.log\ndaemonize = yes\n[gateway]\nlisten = " + dir +
                                       "/php.sock\nlisten.mode = 0666\n" + Account(root, "user", "group") +
                                       "pm = static\npm.max_children = 2\n");
-  Write(folder_ / "nginx.conf", std::string(root ? "user nobody nogroup;\n" : "") +
-                                    "worker_processes 1;\npid " + dir + "/nginx.pid;\nerror_log " + dir +
+  Write(folder_ / "nginx.conf", std::string(root ? "user nobody nogroup;\n" : "") + "worker_processes 1;\npid " + dir +
+                                    "/nginx.pid;\nerror_log " + dir +
                                     "/nginx.log;\nevents {}\nhttp {\n  access_log off;\n"
-                                    "  client_body_temp_path " + dir + "/body;\n  proxy_temp_path " + dir +
-                                    "/proxy;\n  fastcgi_temp_path " + dir + "/fastcgi;\n  uwsgi_temp_path " + dir +
-                                    "/uwsgi;\n  scgi_temp_path " + dir + "/scgi;\n  server {\n    listen 127.0.0.1:" +
-                                    std::to_string(port) + ";\n    root " + dir +
+                                    "  client_body_temp_path " +
+                                    dir + "/body;\n  proxy_temp_path " + dir + "/proxy;\n  fastcgi_temp_path " + dir +
+                                    "/fastcgi;\n  uwsgi_temp_path " + dir + "/uwsgi;\n  scgi_temp_path " + dir +
+                                    "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(port) +
+                                    ";\n    root " + dir +
                                     "/www;\n    index index.php;\n    location ~ \\.php$ {\n"
                                     "      include /etc/nginx/fastcgi_params;\n"
                                     "      fastcgi_param SCRIPT_FILENAME $document_root$fastcgi_script_name;\n"
-                                    "      fastcgi_pass unix:" + dir + "/php.sock;\n    }\n  }\n}\n");
+                                    "      fastcgi_pass unix:" +
+                                    dir + "/php.sock;\n    }\n  }\n}\n");
   RunToEnd({MIVORA_PHP_FPM, "--fpm-config", dir + "/php-fpm.conf", "--prefix", dir}, dir + "/php-fpm.log");
   try {
     RunToEnd({MIVORA_NGINX, "-p", dir, "-e", dir + "/nginx.log", "-c", dir + "/nginx.conf"}, dir + "/nginx.log");

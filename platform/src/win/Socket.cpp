@@ -106,6 +106,17 @@ class SocketsStarted {
 // A failed start leaves nothing behind; the next connection tries again.
 void StartSocketsOnce() { static const SocketsStarted started; }
 
+// A host that calls WSACleanup more often than it called WSAStartup (old code, some
+// component libraries) takes the library's start away with its own, and every later
+// socket call reports WSANOTINITIALISED. Such a step starts Windows Sockets again and
+// is tried once more. The reference this adds is the one the host took; threads that
+// meet the same loss at once may add one each, which only keeps Winsock started.
+void StartSocketsAgain() {
+  WSADATA data;
+  const int started = WSAStartup(MAKEWORD(2, 2), &data);
+  if (started != 0) throw SocketError(started);
+}
+
 // A TCP socket that processes the host starts while the call runs do not inherit.
 SOCKET NewSocket() {
   SOCKET s =
@@ -126,7 +137,11 @@ Ipv4Address ResolveWithSystem(const std::string& host) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   addrinfo* found = nullptr;
-  const int resolved = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  int resolved = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (resolved == WSANOTINITIALISED) {
+    StartSocketsAgain();
+    resolved = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  }
   if (resolved != 0) throw SocketError(resolved);  // already a Windows Sockets number
   const std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
   if (addresses == nullptr || addresses->ai_addr == nullptr) throw SocketError(WSANO_DATA);
@@ -145,7 +160,14 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::c
   address.sin_port = htons(port);
   std::copy(ip.begin(), ip.end(), reinterpret_cast<unsigned char*>(&address.sin_addr));
 
-  SocketHandle s(NewSocket());
+  // The first socket call of a send with a dotted address; the steps after it use a
+  // socket that a cleanup would have closed, so a start there would not bring it back.
+  SOCKET created = NewSocket();
+  if (created == INVALID_SOCKET && WSAGetLastError() == WSANOTINITIALISED) {
+    StartSocketsAgain();
+    created = NewSocket();
+  }
+  SocketHandle s(created);
   if (s.get() == INVALID_SOCKET) ThrowLastError();
   u_long nonBlocking = 1;
   if (ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0) ThrowLastError();
