@@ -47,6 +47,7 @@ std::string ResolveFirstAddress(const std::string& host);
 // process starts the system's socket library (WSAStartup on Windows); it stays
 // started until the library is unloaded. Starting and cleaning it up per call would
 // let one thread's last WSACleanup close the sockets of calls still running on others.
+// A host whose extra WSACleanup took that start away gets it back on the next send.
 class TcpConnection : public Stream {
  public:
   // Resolves host (a name or dotted IPv4) to IPv4 addresses and connects to the
