@@ -19,7 +19,10 @@
  * retorno: pass a variable holding NULL, a constant text (ref_count -1), or a text
  * the library returned earlier (which the library then releases). On return it
  * holds the outcome text, owned by the library: read it, copy it, never free it,
- * and copy it before unloading the library. The library never frees a text it did
+ * and copy it before unloading the library. Unloading frees every outcome text:
+ * set retorno to NULL right after FreeLibrary or dlclose, or the next call after a
+ * new load gets a pointer into freed memory, which the library cannot tell from a
+ * live text (a wrong outcome, or a crash). The library never frees a text it did
  * not make. Give each outcome back in one of two ways: pass the same variable to
  * the next call, or release it with mivora_release_outcome once it is read (the
  * library frees it on a later call, on any thread, or when it is unloaded). One

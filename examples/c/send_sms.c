@@ -5,7 +5,18 @@
  * The arguments go in as 8-bit host strings in their code page; the library turns
  * them into UTF-16 itself. The outcome comes back as UTF-16 in Retorno, owned by
  * the library: it is read here, never freed, and given back with
- * mivora_release_outcome (in a loop, memory then stays flat). */
+ * mivora_release_outcome (in a loop, memory then stays flat).
+ *
+ * A host that loads the DLL only while it sends copies the outcome before it
+ * unloads the library and empties Retorno right after, since unloading frees it:
+ *
+ *   HMODULE dll = LoadLibraryW(L"Mivora.dll");
+ *   mivora_send_fn send = (mivora_send_fn)(void*)GetProcAddress(dll, "SendSMS");
+ *   int32_t sent = send(number, message, &retorno);
+ *   copy = copy_of(retorno, mivora_text_length(retorno));   (the host's own copy)
+ *   FreeLibrary(dll);
+ *   retorno = NULL;   (it pointed into the library's freed memory)
+ */
 #include <stdio.h>
 #include <string.h>
 

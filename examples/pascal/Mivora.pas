@@ -42,6 +42,9 @@ unit Mivora;
   ReleaseOutcome(Retorno) once it is copied (an atomic decrement of its count;
   the library frees it on a later call or when it is unloaded). Copy it before
   unloading the library, and never use one Retorno from two threads at once.
+  Unloading (FreeLibrary) frees every outcome text: set Retorno := nil right
+  after it, or the next call after a new load reads freed memory, which the
+  library cannot tell from a live text (a wrong outcome, or a crash).
 
   Mivora.ini is read from the host's current working directory. }
 
