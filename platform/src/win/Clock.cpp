@@ -16,7 +16,8 @@ std::chrono::steady_clock::time_point Now() noexcept {
   constexpr long long kNanosecondsPerSecond = 1'000'000'000;
   const long long seconds = count.QuadPart / frequency.QuadPart;
   const long long rest = count.QuadPart % frequency.QuadPart;
-  const std::chrono::nanoseconds since(seconds * kNanosecondsPerSecond + rest * kNanosecondsPerSecond / frequency.QuadPart);
+  const std::chrono::nanoseconds since(seconds * kNanosecondsPerSecond +
+                                       rest * kNanosecondsPerSecond / frequency.QuadPart);
   return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(since));
 }
 
