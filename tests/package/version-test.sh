@@ -19,7 +19,10 @@ expect() {  # label expected folder
 }
 
 rm -rf "$work" && mkdir -p "$work/git" "$work/plain"
-git_in() { git -C "$work/git" -c user.name=test -c user.email=test@example.invalid "$@"; }
+git_in() {
+  git -C "$work/git" -c user.name=test -c user.email=test@example.invalid -c commit.gpgsign=false -c tag.gpgsign=false \
+    -c init.defaultBranch=main "$@"
+}
 git_in init -q
 echo one >"$work/git/file.txt"
 git_in add file.txt && git_in commit -q -m one
