@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the release and packs what a customer ships or needs into
-# dist/Mivora-<version>-windows.zip:
+# dist/Mivora-<version>-windows.zip, <version> as the build names itself
+# (cmake/Version.cmake: 1.0.0 on the tagged commit, 1.0.0-dev+g<commit> elsewhere):
 #   Mivora-<version>-windows/
-#     README.md  CHANGELOG.md  Mivora.ini.example  SHA256SUMS
+#     README.md (package/README.md)  CHANGELOG.md  Mivora.ini.example  SHA256SUMS
 #     include/mivora.h  pascal/Mivora.pas
+#     examples/  c/send_sms.c  csharp/SendSms.cs  pascal/SendSMSExample.dpr
+#                python/send_sms.py  Mivora.def  ImportStub.c (import libraries for MSVC)
 #     win32/Mivora.dll  win32/Mivora.lib  win32/sendsms.exe   (for 32-bit programs)
 #     win64/Mivora.dll  win64/Mivora.lib  win64/sendsms.exe   (for 64-bit programs)
+#     win32/mivora-simulator.exe, win64/... when the release build makes one
 # The zip is reproducible: sorted entries, fixed times (SOURCE_DATE_EPOCH, else the
 # last commit's time), fixed permissions; with the reproducible release build, one
 # commit always gives the same bytes.
@@ -27,10 +31,8 @@ while [ $# -gt 0 ]; do
     *) echo "package.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
-max_dll_bytes=$((300 * 1024))
+max_dll_bytes=$((256 * 1024))
 
-version=$(sed -n 's/^project(Mivora VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "package.sh: no version in CMakeLists.txt" >&2; exit 1; }
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || echo 315532800)
 fi
@@ -42,6 +44,11 @@ cmake --preset release -B "$build_win32" >/dev/null
 cmake --build "$build_win32" -j "$jobs"
 cmake --preset release-win64 -B "$build_win64" >/dev/null
 cmake --build "$build_win64" -j "$jobs"
+
+# The version both builds name themselves by (cmake/Version.cmake), read at configure.
+version=$(cat "$build_win32/mivora-version.txt")
+[ -n "$version" ] && [ "$version" = "$(cat "$build_win64/mivora-version.txt")" ] ||
+  { echo "package.sh: the two builds name different versions" >&2; exit 1; }
 
 name=Mivora-$version-windows
 stage=$(mktemp -d)
@@ -60,15 +67,23 @@ add_architecture() {  # folder build-dir
   fi
   mkdir -p "$root/$folder"
   cp "$bin/Mivora.dll" "$bin/Mivora.lib" "$bin/sendsms.exe" "$root/$folder/"
+  if [ -f "$bin/mivora-simulator.exe" ]; then cp "$bin/mivora-simulator.exe" "$root/$folder/"; fi
   echo "$folder/Mivora.dll: $size bytes"
 }
 add_architecture win32 "$build_win32"
 add_architecture win64 "$build_win64"
 
-cp README.md CHANGELOG.md Mivora.ini.example "$root/"
-mkdir -p "$root/include" "$root/pascal"
+# The package's own guide; the repository's README is for contributors.
+cp package/README.md "$root/README.md"
+cp CHANGELOG.md Mivora.ini.example "$root/"
+mkdir -p "$root/include" "$root/pascal" "$root/examples"/{c,csharp,pascal,python}
 cp include/mivora.h "$root/include/"
 cp examples/pascal/Mivora.pas "$root/pascal/"
+cp examples/c/send_sms.c "$root/examples/c/"
+cp examples/csharp/SendSms.cs "$root/examples/csharp/"
+cp examples/pascal/SendSMSExample.dpr "$root/examples/pascal/"
+cp examples/python/send_sms.py "$root/examples/python/"
+cp examples/Mivora.def examples/ImportStub.c "$root/examples/"
 (cd "$root" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs sha256sum >SHA256SUMS)
 
 mkdir -p "$out"

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "boundary/HostString.h"
+#include "platform/Lock.h"
 
 namespace boundary {
 namespace {
@@ -106,7 +106,7 @@ class OutcomeRegistry {
   // memory) leaves Retorno as it was.
   void Replace(char16_t** retorno, std::u16string_view text) {
     char16_t* fresh = Allocate(text);
-    std::lock_guard lock(mutex_);
+    platform::Locked locked(lock_);
     try {
       texts_.push_back(fresh);
       try {
@@ -127,7 +127,7 @@ class OutcomeRegistry {
   }
 
   std::size_t Size() {
-    std::lock_guard lock(mutex_);
+    platform::Locked locked(lock_);
     return texts_.size();
   }
 
@@ -192,7 +192,7 @@ class OutcomeRegistry {
 
   using SlotAllocator = PooledAllocator<std::pair<const void* const, std::size_t>>;
 
-  std::mutex mutex_;
+  platform::Lock lock_;
   std::vector<char16_t*> texts_;  // in sweep order
   NodePool pool_;                 // before slots_, which gives its nodes back to it
   // text -> its index in texts_

@@ -1,6 +1,9 @@
 /* send_sms: one SMS through Mivora.dll from C, linked against the library.
  *
- *   send_sms NUMBER MESSAGE      (ASCII arguments, or UTF-8 on Linux)
+ *   send_sms [--repeat N] NUMBER MESSAGE      (ASCII arguments, or UTF-8 on Linux)
+ *
+ * --repeat sends N times, as a program sending in a loop does, and prints the last
+ * outcome; its memory stays flat however many calls it makes.
  *
  * The arguments go in as 8-bit host strings in their code page; the library turns
  * them into UTF-16 itself. The outcome comes back as UTF-16 in Retorno, owned by
@@ -18,6 +21,7 @@
  *   retorno = NULL;   (it pointed into the library's freed memory)
  */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "mivora.h"
@@ -60,15 +64,27 @@ int main(int argc, char** argv) {
   mivora_char* number;
   mivora_char* message;
   mivora_char* retorno = NULL; /* empty: the library replaces it with its outcome text */
-  int32_t sent;
+  int32_t sent = 0;
+  long times = 1;
+  long i;
+  char* end = NULL;
 
-  if (argc != 3) {
-    fputs("usage: send_sms NUMBER MESSAGE\n", stderr);
+  if (argc == 5 && strcmp(argv[1], "--repeat") == 0) {
+    times = strtol(argv[2], &end, 10);
+    if (*end != '\0' || times < 1) times = 0;
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc != 3 || times < 1) {
+    fputs("usage: send_sms [--repeat N] NUMBER MESSAGE\n", stderr);
     return 2;
   }
   number = mivora_make_text8(argv[1], (int32_t)strlen(argv[1]), ARGUMENT_CODE_PAGE);
   message = mivora_make_text8(argv[2], (int32_t)strlen(argv[2]), ARGUMENT_CODE_PAGE);
-  sent = SendSMS(number, message, &retorno);
+  for (i = 0; i < times; ++i) {
+    /* retorno goes back in: the library frees the text it held and puts the new one there */
+    sent = SendSMS(number, message, &retorno);
+  }
   mivora_free_text(number); /* ours: the library gave its references back */
   mivora_free_text(message);
 

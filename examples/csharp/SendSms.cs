@@ -1,6 +1,7 @@
-// SendSms NUMBER MESSAGE: sends one SMS through Mivora.dll (libMivora.so under mono
-// on Linux) and prints the outcome text. Exit code 0 when sent, 1 when not, 2 on a
-// usage error.
+// SendSms [--repeat N] NUMBER MESSAGE: sends one SMS through Mivora.dll (libMivora.so
+// under mono on Linux) and prints the outcome text. Exit code 0 when sent, 1 when not,
+// 2 on a usage error. --repeat sends N times, as a program sending in a loop does, and
+// prints the last outcome; memory stays flat however many calls it makes.
 //
 // A 32-bit process needs the 32-bit Mivora.dll and a 64-bit process the 64-bit one;
 // a program built AnyCPU runs as a 64-bit process on 64-bit Windows. Mivora.ini is
@@ -44,7 +45,10 @@ namespace MivoraExample
         }
     }
 
-    static class Mivora
+    // One sender per thread: it keeps the last outcome in its own Retorno and passes it
+    // back to the next call, which is how the library gets its texts back. A Retorno
+    // must never be used by two threads at once.
+    sealed class Mivora
     {
         // Winapi: stdcall for the 32-bit DLL, the platform's only convention elsewhere.
         // Retorno is an IntPtr, never a string: the text belongs to the library, and a
@@ -53,14 +57,17 @@ namespace MivoraExample
                    ExactSpelling = true)]
         static extern int SendSMS(IntPtr numero, IntPtr mensagem, ref IntPtr retorno);
 
+        // The library's text from the previous call; it frees it when it gets it back.
+        IntPtr retorno = IntPtr.Zero;
+
         // Returns true when sent; texto gets a copy of Retorno. Retorno itself is never
-        // freed: the library frees it when it is passed back or the library is unloaded.
-        public static bool Send(string numero, string mensagem, out string texto)
+        // freed here: passed back on the next call, the library frees it; the last one
+        // goes when the library is unloaded (with the process).
+        public bool Send(string numero, string mensagem, out string texto)
         {
             using (HostText n = new HostText(numero))
             using (HostText m = new HostText(mensagem))
             {
-                IntPtr retorno = IntPtr.Zero;
                 int resultado = SendSMS(n.Pointer, m.Pointer, ref retorno);
                 texto = CopyText(retorno);
                 return resultado == 1;
@@ -79,13 +86,21 @@ namespace MivoraExample
     {
         static int Main(string[] args)
         {
-            if (args.Length != 2)
+            int times = 1;
+            if (args.Length == 4 && args[0] == "--repeat")
             {
-                Console.Error.WriteLine("usage: SendSms NUMBER MESSAGE");
+                if (!int.TryParse(args[1], out times) || times < 1) times = 0;
+                args = new string[] { args[2], args[3] };
+            }
+            if (args.Length != 2 || times < 1)
+            {
+                Console.Error.WriteLine("usage: SendSms [--repeat N] NUMBER MESSAGE");
                 return 2;
             }
-            string texto;
-            bool enviado = Mivora.Send(args[0], args[1], out texto);
+            Mivora mivora = new Mivora();
+            string texto = "";
+            bool enviado = false;
+            for (int i = 0; i < times; i++) enviado = mivora.Send(args[0], args[1], out texto);
             // UTF-8 whatever the console's settings, as the other examples write it.
             byte[] line = new UTF8Encoding(false).GetBytes(texto + "\n");
             using (Stream stdout = Console.OpenStandardOutput())

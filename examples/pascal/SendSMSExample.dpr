@@ -1,7 +1,9 @@
 program SendSMSExample;
 
-{ SendSMSExample NUMBER MESSAGE: sends one SMS through Mivora.dll and prints the
-  outcome. Exit code 0 when sent, 1 when not, 2 on a usage error. }
+{ SendSMSExample [--repeat N] NUMBER MESSAGE: sends one SMS through Mivora.dll and
+  prints the outcome. Exit code 0 when sent, 1 when not, 2 on a usage error.
+  --repeat sends N times, as a program sending in a loop does, and prints the last
+  outcome; memory stays flat however many calls it makes. }
 
 {$IFDEF FPC}
   {$MODE DELPHI}
@@ -38,19 +40,33 @@ var
   Numero, Mensagem, Retorno: PWideChar;
   Resultado: LongInt;
   Texto: UnicodeString;
+  Vezes, Vez, First, Code: Integer;
 begin
-  if ParamCount <> 2 then
+  Vezes := 1;
+  First := 1;
+  if (ParamCount = 4) and (ParamStr(1) = '--repeat') then
   begin
-    WriteLn('usage: SendSMSExample NUMBER MESSAGE');
+    Val(ParamStr(2), Vezes, Code);
+    if Code <> 0 then
+      Vezes := 0;
+    First := 3;
+  end;
+  if (ParamCount <> First + 1) or (Vezes < 1) then
+  begin
+    WriteLn('usage: SendSMSExample [--repeat N] NUMBER MESSAGE');
     Halt(2);
   end;
-  Numero := MakeHostText(Argument(1));
-  Mensagem := MakeHostText(Argument(2));
+  Numero := MakeHostText(Argument(First));
+  Mensagem := MakeHostText(Argument(First + 1));
   Retorno := nil; { never a UnicodeString: the text belongs to the library }
+  Resultado := 0;
   try
-    Resultado := SendSMS(Numero, Mensagem, Retorno);
-    Texto := HostTextToString(Retorno); { a copy; Retorno itself is never freed }
-    ReleaseOutcome(Retorno); { given back: in a loop, memory stays flat }
+    for Vez := 1 to Vezes do
+    begin
+      Resultado := SendSMS(Numero, Mensagem, Retorno);
+      Texto := HostTextToString(Retorno); { a copy; Retorno itself is never freed }
+      ReleaseOutcome(Retorno); { given back: in a loop, memory stays flat }
+    end;
   finally
     FreeHostText(Numero);
     FreeHostText(Mensagem);

@@ -1,24 +1,25 @@
 #!/usr/bin/env python3
 """Sends one SMS through Mivora.dll (or the Linux build, libMivora.so) with ctypes.
 
-    python3 send_sms.py [--library PATH] NUMBER MESSAGE
+    python3 send_sms.py [--library PATH] [--repeat N] NUMBER MESSAGE
 
 The library takes its texts as counted UTF-16 host strings: a 12-byte header
 (code page, element size, reference count, length) followed by the UTF-16 code
 units and a 0 terminator; the pointer passed addresses the first code unit. The
 outcome comes back the same way in Retorno. It belongs to the library: read it,
-copy it, never free it, and give it back with release_outcome (an atomic decrement
-of its count) so that a program sending in a loop keeps its memory flat; the
-library frees it on a later call. Mivora.ini is read from the current working
-directory.
+copy it, never free it. Each thread keeps its own Retorno variable and passes it
+back to its next call, which frees the text it held: a program sending in a loop
+keeps its memory flat, on 32-bit and 64-bit Windows and on Linux alike, with no
+atomic operation of its own (64-bit Windows exports no InterlockedDecrement). The
+last text of a thread goes when the library is unloaded. Mivora.ini is read from
+the current working directory. --repeat sends N times and prints the last outcome.
 """
 import argparse
 import ctypes
-import ctypes.util
-import functools
 import os
 import struct
 import sys
+import threading
 
 HEADER = struct.Struct("<HHii")  # code page, element size, reference count, length
 UTF16_CODE_PAGE = 1200
@@ -42,38 +43,14 @@ def read_host_text(pointer):
     return ctypes.string_at(pointer, length * element_size).decode("utf-16-le" if element_size == 2 else "latin-1")
 
 
-@functools.lru_cache(maxsize=None)
-def _atomic_decrement():
-    """A function that atomically decrements the 32-bit count at an address."""
-    if os.name == "nt":
-        decrement = ctypes.windll.kernel32.InterlockedDecrement  # exported by the 32-bit kernel32
-        decrement.argtypes = [ctypes.c_void_p]
-        return decrement
-    try:
-        fetch_sub = ctypes.CDLL(ctypes.util.find_library("atomic") or "libatomic.so.1").__atomic_fetch_sub_4
-    except (OSError, AttributeError):
-        return _plain_decrement
-    fetch_sub.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_int]
-    fetch_sub.restype = ctypes.c_uint32
-    return lambda address: fetch_sub(address, 1, 4)  # 4: acquire and release order
+# One Retorno per thread: a variable must never be used by two threads at once.
+_retorno = threading.local()
 
 
-def _plain_decrement(address):
-    """Without an atomic decrement at hand: safe while no other thread holds the
-    same text, which is true of a Retorno used only by this module."""
-    ctypes.c_int32.from_address(address).value -= 1
-
-
-def release_outcome(retorno):
-    """Gives up the outcome held in retorno (a ctypes.c_void_p) once it is read:
-    decrements its reference count atomically (a constant is left alone) and empties
-    the variable. The library frees the text on a later call or when it unloads."""
-    if not retorno.value:
-        return
-    count = retorno.value - HEADER.size + 4  # the address of the reference count
-    if ctypes.c_int32.from_address(count).value >= 1:
-        _atomic_decrement()(count)
-    retorno.value = None
+def _retorno_of_this_thread():
+    if not hasattr(_retorno, "value"):
+        _retorno.value = ctypes.c_void_p(None)  # empty: the library never frees what it did not make
+    return _retorno.value
 
 
 def load_library(path):
@@ -89,21 +66,24 @@ def send_sms(library, number, message):
     send.restype = ctypes.c_int32
     numero = HostText(number)
     mensagem = HostText(message)
-    retorno = ctypes.c_void_p(None)  # empty: the library never frees what it did not make
+    retorno = _retorno_of_this_thread()  # the previous outcome goes back in; the library frees it
     result = send(numero.pointer, mensagem.pointer, ctypes.byref(retorno))
-    outcome = read_host_text(retorno.value)
-    release_outcome(retorno)  # given back: called in a loop, memory stays flat
-    return result == 1, outcome
+    return result == 1, read_host_text(retorno.value)
 
 
 def main():
     parser = argparse.ArgumentParser(description="Send one SMS through Mivora.")
     parser.add_argument("--library", default="Mivora.dll" if os.name == "nt" else "libMivora.so",
                         help="path of the library (default: found by the system's loader)")
+    parser.add_argument("--repeat", type=int, default=1, metavar="N", help="send N times, print the last outcome")
     parser.add_argument("number", help="destination mobile number, exactly 10 characters")
     parser.add_argument("message", help="the text, at most 160 characters")
     arguments = parser.parse_args()
-    sent, outcome = send_sms(load_library(arguments.library), arguments.number, arguments.message)
+    if arguments.repeat < 1:
+        parser.error("--repeat needs a count of 1 or more")
+    library = load_library(arguments.library)
+    for _ in range(arguments.repeat):
+        sent, outcome = send_sms(library, arguments.number, arguments.message)
     sys.stdout.buffer.write(outcome.encode("utf-8") + b"\n")
     return 0 if sent else 1
 

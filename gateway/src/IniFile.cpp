@@ -3,13 +3,24 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <stdexcept>
+#include <exception>
 #include <type_traits>
 
 #include "text/Charsets.h"
 
 namespace gateway {
 namespace {
+
+// A caller's mistake in asking for keys. Its text is a literal: the standard library's
+// exceptions that carry a string bring a second string implementation into the DLL.
+class LookupMisuse : public std::exception {
+ public:
+  explicit LookupMisuse(const char* text) noexcept : text_(text) {}
+  const char* what() const noexcept override { return text_; }
+
+ private:
+  const char* text_;
+};
 
 enum class Encoding { kUtf16Le, kUtf16Be, kUtf8, kWindows1252 };
 
@@ -127,7 +138,7 @@ std::basic_string_view<Unit> Unquote(std::basic_string_view<Unit> value) {
 class Searches {
  public:
   explicit Searches(std::size_t count) : open_(count) {
-    if (count > 64) throw std::length_error("an INI lookup asks for more than 64 keys");
+    if (count > 64) throw LookupMisuse("an INI lookup asks for more than 64 keys");
   }
 
   bool AnyOpen() const { return open_ > 0; }
@@ -238,7 +249,7 @@ void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches&
 
 void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
                    std::span<std::optional<std::u16string>> values) {
-  if (values.size() != wanted.size()) throw std::invalid_argument("one value slot per wanted key");
+  if (values.size() != wanted.size()) throw LookupMisuse("one value slot per wanted key");
   std::fill(values.begin(), values.end(), std::nullopt);
   Searches searches(wanted.size());
   // Lines before the first section header belong to a section with the empty name.

@@ -8,6 +8,7 @@
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
 #include "http/SocketErrorText.h"
+#include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/Tls.h"
 #include "text/BestFit.h"
@@ -70,14 +71,13 @@ std::u16string HttpClient::Get(std::u16string_view url) {
     const std::string head = RequestHeadFor(parts.host, parts.target);
     const std::string host = text::BestFitToAscii(parts.host);
     const std::chrono::milliseconds connectTimeout(endpoint_.connectTimeoutMs);
-    const platform::Deadline connected = std::chrono::steady_clock::now() + connectTimeout;
+    const platform::Deadline connected = platform::Now() + connectTimeout;
     // On the stack, in this order: the TLS session ends before its connection is closed.
     platform::TcpConnection connection(host, endpoint_.port, connectTimeout);
     std::optional<platform::TlsSession> tls;
     platform::Stream* stream = &connection;
     if (endpoint_.scheme == Scheme::kHttps) stream = &tls.emplace(connection, host, connected);
-    const platform::Deadline deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(endpoint_.readTimeoutMs);
+    const platform::Deadline deadline = platform::Now() + std::chrono::milliseconds(endpoint_.readTimeoutMs);
     stream->SendAll(head, deadline);
     ConnectionSource source(*stream, deadline);
     return ReadReply(source);

@@ -3,16 +3,25 @@
 # zip (in a folder of this test, never build/release or dist), the zip is unpacked
 # into an empty folder, and its sendsms.exe sends one SMS under Wine through its
 # Mivora.dll to the gateway simulator. The DLL is the shipped one, built for the
-# real gateway: only [CONEXAO] in Mivora.ini points it at the simulator.
-#   package-test.sh --work DIR --port N
+# real gateway: only [CONEXAO] in Mivora.ini points it at the simulator. Then the
+# package's README commands are run as written, in the unpacked folder: the C
+# example built by MinGW for both bitnesses, the 32-bit import library made the
+# Microsoft way (by clang-cl and lld-link, which do what cl and link do), the C#
+# example by mcs, the Pascal example by Free Pascal when this build has a Windows
+# compiler (--fpc), and each program sends under Wine. Both DLLs import only what
+# tests/package/allowed-imports.txt lists and are at most 256 KiB; a second package
+# from other build folders is byte-identical.
+#   package-test.sh --work DIR --port N [--fpc FPC-WIN] [--fpc-bits 32|64]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-work="" port=""
+work="" port="" fpc="" fpc_bits=32
 while [ $# -gt 0 ]; do
   case $1 in
     --work) work=$2; shift 2 ;;
     --port) port=$2; shift 2 ;;
+    --fpc) fpc=$2; shift 2 ;;
+    --fpc-bits) fpc_bits=$2; shift 2 ;;
     *) echo "package-test.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -29,6 +38,9 @@ zip=${zips[0]}
 name=$(basename "$zip" .zip)
 version=${name#Mivora-}
 version=${version%-windows}
+expected_version=$(cmake -DVERSION="$(sed -n 's/^project(Mivora VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")" \
+                         -DSOURCE_DIR="$repo" -P "$repo/cmake/Version.cmake")
+[ "$version" = "$expected_version" ] || fail "the zip is named for $version, the checkout gives $expected_version"
 
 echo "=== The simulator (a Linux program)"
 (cd "$repo" && cmake --preset demo-simulator -B "$work/simulator" >/dev/null)
@@ -40,13 +52,24 @@ python3 -m zipfile -e "$zip" "$work/unpacked"
 root=$work/unpacked/$name
 (cd "$root" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 for file in README.md CHANGELOG.md Mivora.ini.example SHA256SUMS include/mivora.h pascal/Mivora.pas \
-            win32/Mivora.dll win32/Mivora.lib win32/sendsms.exe win64/Mivora.dll win64/Mivora.lib win64/sendsms.exe; do
+            win32/Mivora.dll win32/Mivora.lib win32/sendsms.exe win64/Mivora.dll win64/Mivora.lib win64/sendsms.exe \
+            examples/c/send_sms.c examples/csharp/SendSms.cs examples/pascal/SendSMSExample.dpr \
+            examples/python/send_sms.py examples/Mivora.def examples/ImportStub.c; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
 done
+cmp -s "$root/README.md" "$repo/package/README.md" || fail "README.md is not the package's own guide"
+for bits in win32 win64; do  # the Windows simulator, once the release builds it
+  tree=$work/release
+  [ $bits = win64 ] && tree=$work/release-win64
+  if [ -f "$tree/bin/mivora-simulator.exe" ] && [ ! -f "$root/$bits/mivora-simulator.exe" ]; then
+    fail "$bits/mivora-simulator.exe is built but not in the package"
+  fi
+done
 (cd "$root" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-size=$(stat -c %s "$root/win32/Mivora.dll")
-[ "$size" -le $((300 * 1024)) ] || fail "Mivora.dll is $size bytes"
-echo "Mivora.dll: $size bytes; SHA256SUMS verified"
+echo "SHA256SUMS verified"
+echo "=== The DLLs: imports and sizes"
+bash "$here/check-dll.sh" --allowed "$here/allowed-imports.txt" --max-bytes $((256 * 1024)) \
+  "$root/win32/Mivora.dll" "$root/win64/Mivora.dll" || fail "a DLL imports too much or is too large"
 
 # A customer's working folder, apart from the package: the example, with [CONEXAO].
 folder=$work/unpacked/customer
@@ -84,3 +107,79 @@ echo "outcome: $(tr -d '\r' <outcome.txt)"
 grep -q 'message to "1199998888"' simulator.txt || fail "the simulator saw no message"
 grep -qx '[0-9]\{3,\}' <(tr -d '\r' <outcome.txt) || fail "the outcome is not a message id"
 echo "=== The package sends through [CONEXAO] alone"
+
+# A command of the README, run as written in the unpacked package's folder: it must
+# be in the README as one whole line.
+readme_command() {
+  grep -qxF -- "$1" "$root/README.md" || fail "the README lacks the command: $1"
+  echo "\$ $1"
+  (cd "$root" && eval "$1") || fail "the README's command failed: $1"
+}
+
+# Sends one SMS with a program of the package folder under Wine, the simulator
+# answering; the outcome must be a message id.
+sends() {  # label wine-option program...
+  local label=$1 bits=$2
+  shift 2
+  set +e
+  "$simulator" --port "$port" --once -- bash -c '"$@" >outcome.txt' sends "$wine" $bits "$@" \
+    1199998888 "Olá mundo" >simulator.txt
+  local status=$?
+  set -e
+  echo "$label: $(tr -d '\r' <outcome.txt) (exit status $status)"
+  [ $status -eq 0 ] || fail "$label: exit status $status"
+  grep -q 'message to "1199998888"' simulator.txt || fail "$label: the simulator saw no message"
+  grep -qx '[0-9]\{3,\}' <(tr -d '\r' <outcome.txt) || fail "$label: the outcome is not a message id"
+}
+
+echo "=== The C example, built by MinGW as the README says"
+readme_command "i686-w64-mingw32-gcc -std=c11 -Iinclude examples/c/send_sms.c win32/Mivora.lib -o win32/send_sms.exe"
+readme_command "x86_64-w64-mingw32-gcc -std=c11 -Iinclude examples/c/send_sms.c win64/Mivora.lib -o win64/send_sms.exe"
+sends "win32/send_sms.exe" "" "$root/win32/send_sms.exe"
+sends "win64/send_sms.exe" --win64 "$root/win64/send_sms.exe"
+
+echo "=== The 32-bit import library made from examples/Mivora.def the Microsoft way"
+clang_cl=$(command -v clang-cl || command -v clang-cl-14 || true)
+lld_link=$(command -v lld-link || command -v lld-link-14 || true)
+if [ -n "$clang_cl" ] && [ -n "$lld_link" ]; then
+  stub=$work/unpacked/stub
+  mkdir -p "$stub"
+  (cd "$stub" && "$clang_cl" --target=i686-pc-windows-msvc /nologo /c /Gz -- "$root/examples/ImportStub.c" &&
+     "$lld_link" /nologo /dll /noentry /nodefaultlib "/def:$root/examples/Mivora.def" /machine:x86 \
+       /out:ImportStub.dll ImportStub.obj) || fail "the stand-in DLL did not link"
+  i686-w64-mingw32-gcc -std=c11 -I"$root/include" "$root/examples/c/send_sms.c" "$stub/ImportStub.lib" \
+    -o "$root/win32/send_sms_msvc_lib.exe" || fail "send_sms.c does not link against the Microsoft-made import library"
+  sends "send_sms.c linked through ImportStub.lib" "" "$root/win32/send_sms_msvc_lib.exe"
+else
+  echo "clang-cl or lld-link not found: skipped"
+fi
+
+echo "=== The C# example, built by mcs as the README says"
+if command -v mcs >/dev/null; then
+  readme_command "mcs -platform:x86 -out:win32/SendSms.exe examples/csharp/SendSms.cs"
+  readme_command "mcs -platform:x64 -out:win64/SendSms.exe examples/csharp/SendSms.cs"
+else
+  echo "mcs not found: skipped"
+fi
+
+echo "=== The Pascal example, built by Free Pascal for Windows"
+if [ -n "$fpc" ] && [ -x "$fpc" ]; then
+  grep -qF -- "-Fupascal -FEwin$fpc_bits examples\pascal\SendSMSExample.dpr" "$root/README.md" ||
+    fail "the README lacks the Free Pascal command"
+  folder_bits=win$fpc_bits
+  (cd "$root" && mkdir -p units && "$fpc" examples/pascal/SendSMSExample.dpr -Fupascal -FE$folder_bits -FUunits) ||
+    fail "the Pascal example does not compile"
+  rm -rf "$root/units"
+  option=""
+  [ "$fpc_bits" = 64 ] && option=--win64
+  sends "$folder_bits/SendSMSExample.exe" "$option" "$root/$folder_bits/SendSMSExample.exe"
+else
+  echo "no Free Pascal Windows compiler in this build: skipped"
+fi
+
+echo "=== Packed again from other build folders: the same bytes"
+bash "$repo/scripts/package.sh" --build-dir "$work/release-again" --build-dir-win64 "$work/release-win64-again" \
+  --out "$work/dist-again" >/dev/null
+cmp "$zip" "$work/dist-again/$name.zip" || fail "a second package of the same commit differs"
+echo "$name.zip: byte-identical"
+echo "=== The package's README commands build its examples"

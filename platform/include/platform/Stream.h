@@ -6,6 +6,7 @@
 
 namespace platform {
 
+// Read the current time with platform::Now() (Clock.h).
 using Deadline = std::chrono::steady_clock::time_point;
 
 class Stream {

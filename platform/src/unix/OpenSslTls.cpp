@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/Tls.h"
 
@@ -151,7 +152,7 @@ void TlsSession::SendAll(std::string_view bytes, Deadline deadline) {
 std::size_t TlsSession::Receive(char* buffer, std::size_t size, Deadline deadline) {
   State& s = *state_;
   // Checked before every read, as on a plain connection.
-  if (std::chrono::steady_clock::now() >= deadline) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
+  if (Now() >= deadline) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
   for (;;) {
     std::size_t got = 0;
     ERR_clear_error();

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "Address.h"
+#include "platform/Clock.h"
 #include "unix/WinsockErrors.h"
 
 namespace platform {
@@ -42,7 +43,7 @@ class Descriptor {
 
 // Milliseconds left until the deadline, rounded up so a wait never ends early; 0 when past.
 int MillisecondsUntil(Deadline deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
   return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1 << 30));
 }
 
@@ -102,7 +103,7 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::c
   Descriptor socketFd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
   if (socketFd.get() < 0) ThrowErrno();
   const int fd = socketFd.get();
-  const Deadline deadline = std::chrono::steady_clock::now() + timeout;
+  const Deadline deadline = Now() + timeout;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EINPROGRESS && errno != EINTR) ThrowErrno();
     // The attempt goes on (also after a signal): wait for its end.

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/Tls.h"
 
@@ -298,7 +299,7 @@ void TlsSession::SendAll(std::string_view bytes, Deadline deadline) {
 std::size_t TlsSession::Receive(char* buffer, std::size_t size, Deadline deadline) {
   State& s = *state_;
   // Checked before every read, as on a plain connection.
-  if (std::chrono::steady_clock::now() >= deadline) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
+  if (Now() >= deadline) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
   for (;;) {
     if (s.plainTaken < s.plain.size()) {
       const std::size_t n = std::min(size, s.plain.size() - s.plainTaken);

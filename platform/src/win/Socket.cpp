@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Address.h"
+#include "platform/Clock.h"
 
 namespace platform {
 namespace {
@@ -39,7 +40,7 @@ SOCKET AsSocket(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
 // Time left until the deadline, rounded up so a wait never ends early; zero when past.
 std::chrono::milliseconds TimeUntil(Deadline deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
   return std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(1 << 30));
 }
 
@@ -87,24 +88,47 @@ bool ProcessIsExiting() {
 // ws2_32.dll itself stays mapped once used: under Wine a ws2_32 unloaded with the
 // library and loaded again hands out sockets that fail (error 10038), so a host that
 // loads the library for each send would fail every send after its first.
+// Started through the system's own once-only primitive: a function-local static
+// would bring the C++ runtime's guard, and with it a threads library, into the DLL.
 class SocketsStarted {
  public:
-  SocketsStarted() {
-    HMODULE pinned = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll", &pinned);
-    WSADATA data;
-    const int started = WSAStartup(MAKEWORD(2, 2), &data);
-    if (started != 0) throw SocketError(started);
-  }
+  constexpr SocketsStarted() = default;
   ~SocketsStarted() {
-    if (!ProcessIsExiting()) WSACleanup();
+    if (started_ && !ProcessIsExiting()) WSACleanup();
   }
   SocketsStarted(const SocketsStarted&) = delete;
   SocketsStarted& operator=(const SocketsStarted&) = delete;
+
+  // A failed start leaves nothing behind; the next connection tries again.
+  void Start() {
+    Attempt attempt{this, 0};
+    if (!InitOnceExecuteOnce(&once_, &StartOnce, &attempt, nullptr)) throw SocketError(attempt.error);
+  }
+
+ private:
+  struct Attempt {
+    SocketsStarted* sockets;
+    int error;
+  };
+
+  // Runs inside the system's once-only call, on one thread: it reports, never throws.
+  static BOOL CALLBACK StartOnce(INIT_ONCE*, void* parameter, void**) {
+    auto* attempt = static_cast<Attempt*>(parameter);
+    HMODULE pinned = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll", &pinned);
+    WSADATA data;
+    attempt->error = WSAStartup(MAKEWORD(2, 2), &data);
+    attempt->sockets->started_ = attempt->error == 0;
+    return attempt->sockets->started_ ? TRUE : FALSE;
+  }
+
+  INIT_ONCE once_ = INIT_ONCE_STATIC_INIT;
+  bool started_ = false;  // read again only at unload, when no call runs
 };
 
-// A failed start leaves nothing behind; the next connection tries again.
-void StartSocketsOnce() { static const SocketsStarted started; }
+constinit SocketsStarted sockets;
+
+void StartSocketsOnce() { sockets.Start(); }
 
 // A host that calls WSACleanup more often than it called WSAStartup (old code, some
 // component libraries) takes the library's start away with its own, and every later
@@ -172,7 +196,7 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::c
   u_long nonBlocking = 1;
   if (ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0) ThrowLastError();
 
-  const Deadline deadline = std::chrono::steady_clock::now() + timeout;
+  const Deadline deadline = Now() + timeout;
   if (connect(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (WSAGetLastError() != WSAEWOULDBLOCK) ThrowLastError();
     const Ready ready = WaitFor(s.get(), Wait::kConnect, deadline);
