@@ -92,8 +92,8 @@ TEST(TlsPolicy, AddressesOnlyAgainstIpAddressNames) {
     const char* host;
     bool match;
   } cases[] = {
-      {loopback, "127.0.0.1", true},  {loopback, "127.0.0.2", false}, {loopback, "localhost", true},
-      {v6, "0.0.0.1", false},         {two, "192.168.1.20", true},    {two, "10.0.0.1", true},
+      {loopback, "127.0.0.1", true}, {loopback, "127.0.0.2", false}, {loopback, "localhost", true},
+      {v6, "0.0.0.1", false},        {two, "192.168.1.20", true},    {two, "10.0.0.1", true},
       {two, "10.0.0.2", false},
   };
   for (const auto& c : cases) EXPECT_EQ(NamesMatchHost(c.names, c.host), c.match) << c.host;
@@ -104,10 +104,10 @@ TEST(TlsPolicy, OnlyADottedAddressIsAnAddress) {
     const char* host;
     bool address;
   } cases[] = {
-      {"127.0.0.1", true},       {"0.0.0.0", true},         {"255.255.255.255", true}, {"192.168.10.200", true},
-      {"256.0.0.1", false},      {"127.0.0.01", false},     {"127.1", false},          {"127.0.0.1.", false},
-      {"127.0.0.1 ", false},     {"::1", false},            {"localhost", false},      {"1.2.3.4.example", false},
-      {"", false},               {"a.b.c.d", false},
+      {"127.0.0.1", true},   {"0.0.0.0", true},     {"255.255.255.255", true}, {"192.168.10.200", true},
+      {"256.0.0.1", false},  {"127.0.0.01", false}, {"127.1", false},          {"127.0.0.1.", false},
+      {"127.0.0.1 ", false}, {"::1", false},        {"localhost", false},      {"1.2.3.4.example", false},
+      {"", false},           {"a.b.c.d", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsIpAddress(c.host), c.address) << c.host;
 }
