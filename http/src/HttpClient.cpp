@@ -70,10 +70,13 @@ std::u16string HttpClient::Get(std::u16string_view url) {
     const UrlView parts = SplitUrlView(url);
     const std::string head = RequestHeadFor(parts.host, parts.target);
     const std::string host = text::BestFitToAscii(parts.host);
+    // The name is resolved first, outside both timeouts: the connect timeout covers
+    // the TCP connection and the TLS handshake only, however long the resolver took.
+    const std::string address = platform::ResolveFirstAddress(host);
     const std::chrono::milliseconds connectTimeout(endpoint_.connectTimeoutMs);
     const platform::Deadline connected = platform::Now() + connectTimeout;
     // On the stack, in this order: the TLS session ends before its connection is closed.
-    platform::TcpConnection connection(host, endpoint_.port, connectTimeout);
+    platform::TcpConnection connection(address, endpoint_.port, connectTimeout);
     std::optional<platform::TlsSession> tls;
     platform::Stream* stream = &connection;
     if (endpoint_.scheme == Scheme::kHttps) stream = &tls.emplace(connection, host, connected);

@@ -13,6 +13,8 @@ std::u16string_view TlsErrorText(platform::TlsError::Cause cause) {
     case Cause::kClosed: return u"TLS: the server closed the connection during the handshake.";
     case Cause::kHandshake: return u"TLS: handshake failed.";
     case Cause::kBroken: return u"TLS: invalid data from the server.";
+    case Cause::kTruncated: return u"TLS: the connection was cut before the reply ended.";
+    case Cause::kSend: return u"TLS: the request could not be encrypted.";
     case Cause::kSystem: break;
   }
   return u"TLS: not available on this system.";

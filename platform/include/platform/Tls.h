@@ -1,8 +1,9 @@
 #pragma once
 // TLS client over an already connected stream, through the system's own TLS:
-// Schannel on Windows, OpenSSL elsewhere. The handshake sends the host name (SNI)
-// and the server's certificate chain is verified against the system's trusted
-// roots with the host name checked; nothing is sent over the session before that.
+// Schannel on Windows, OpenSSL elsewhere. The handshake sends the host name (SNI;
+// none for a dotted IPv4 address) and the server's certificate chain is verified
+// against the system's trusted roots, its names and key by the one policy of both
+// (src/TlsPolicy.h); nothing is sent over the session before that.
 #include <exception>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ class TlsError : public std::exception {
     kHandshake,        // any other failure of the handshake (no common protocol, a bad message)
     kBroken,           // after the handshake, data from the server that is not valid TLS
     kSystem,           // the system's TLS could not be set up at all
+    kTruncated,        // the connection ended without the server's closing alert, or inside a record
+    kSend,             // the request could not be encrypted
   };
   explicit TlsError(Cause cause) noexcept : cause_(cause) {}
   Cause cause() const noexcept { return cause_; }
@@ -39,13 +42,15 @@ class TlsSession : public Stream {
   // the server. Throws TlsError, SocketError, or SocketTimeout(kConnect) when the
   // deadline passes first. The transport must outlive the session.
   TlsSession(Stream& transport, const std::string& host, Deadline deadline);
-  // Ends the session quietly: no closing alert is waited for.
+  // Sends the client's closing alert (best effort, within the last deadline given, and
+  // never after a failure); the server's answer to it is not waited for.
   ~TlsSession() override;
   TlsSession(const TlsSession&) = delete;
   TlsSession& operator=(const TlsSession&) = delete;
 
   void SendAll(std::string_view bytes, Deadline deadline) override;
-  // 0 when the server has closed the session or the connection.
+  // 0 only after the server's closing alert. A connection that ends without it, or
+  // inside a record, throws TlsError(kTruncated): whoever sits on the path can cut it.
   std::size_t Receive(char* buffer, std::size_t size, Deadline deadline) override;
 
  private:

@@ -1,16 +1,18 @@
 // TLS through OpenSSL, the server verified against the system's trusted roots
-// (OpenSSL's default paths; SSL_CERT_FILE and SSL_CERT_DIR redirect them). OpenSSL
-// works on memory buffers here and the bytes travel through the transport, so the
-// waits, deadlines and errors are the transport's own.
-#include <arpa/inet.h>
+// (OpenSSL's default paths; SSL_CERT_FILE and SSL_CERT_DIR redirect them) and its
+// names and key by the shared policy (TlsPolicy.h). OpenSSL works on memory buffers
+// here and the bytes travel through the transport, so the waits, deadlines and
+// errors are the transport's own.
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string_view>
 
+#include "TlsPolicy.h"
 #include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/Tls.h"
@@ -27,6 +29,9 @@ struct ContextFreer {
 };
 struct SessionFreer {
   void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+struct NamesFreer {
+  void operator()(GENERAL_NAMES* names) const { GENERAL_NAMES_free(names); }
 };
 
 Cause CauseOfVerifyResult(long result) {
@@ -45,15 +50,91 @@ Cause CauseOfVerifyResult(long result) {
   }
 }
 
-bool IsIpv4Address(const std::string& host) {
-  in_addr address{};
-  return inet_pton(AF_INET, host.c_str(), &address) == 1;
+std::string Bytes(const ASN1_STRING* value) {
+  return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                     static_cast<std::size_t>(ASN1_STRING_length(value)));
+}
+
+// The leaf's names as the policy reads them: the subjectAltName entries as written,
+// and the first common name in UTF-8.
+tls_policy::CertificateNames NamesOf(X509* leaf) {
+  tls_policy::CertificateNames names;
+  const std::unique_ptr<GENERAL_NAMES, NamesFreer> alternatives(
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(leaf, NID_subject_alt_name, nullptr, nullptr)));
+  for (int i = 0; alternatives != nullptr && i < sk_GENERAL_NAME_num(alternatives.get()); ++i) {
+    const GENERAL_NAME* name = sk_GENERAL_NAME_value(alternatives.get(), i);
+    if (name->type == GEN_DNS) names.dnsNames.push_back(Bytes(name->d.dNSName));
+    if (name->type == GEN_IPADD) names.ipAddresses.push_back(Bytes(name->d.iPAddress));
+  }
+  const X509_NAME* subject = X509_get_subject_name(leaf);
+  const int index = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
+  if (index >= 0) {
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)));
+    if (length >= 0) names.commonName.assign(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
+    OPENSSL_free(utf8);
+  }
+  return names;
+}
+
+bool KeyAcceptable(X509* leaf) {
+  const EVP_PKEY* key = X509_get0_pubkey(leaf);
+  if (key == nullptr) return false;
+  const int id = EVP_PKEY_get_base_id(key);
+  const tls_policy::KeyType type = id == EVP_PKEY_RSA || id == EVP_PKEY_RSA_PSS ? tls_policy::KeyType::kRsa
+                                   : id == EVP_PKEY_EC                          ? tls_policy::KeyType::kEc
+                                                                                : tls_policy::KeyType::kOther;
+  return tls_policy::KeyAcceptable(type, EVP_PKEY_get_bits(key));
+}
+
+// Called by OpenSSL for every certificate of the chain, the leaf last, in every
+// handshake of the session (a renegotiation too). The chain's own verdict stands;
+// the leaf's names and key are then the policy's.
+int VerifyStep(int chainOk, X509_STORE_CTX* store) {
+  if (chainOk != 1 || X509_STORE_CTX_get_error_depth(store) != 0) return chainOk;
+  const SSL* ssl = static_cast<const SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  const auto* host = static_cast<const std::string*>(SSL_get_app_data(ssl));
+  X509* leaf = X509_STORE_CTX_get_current_cert(store);
+  if (host == nullptr || leaf == nullptr) return 0;
+  if (!KeyAcceptable(leaf)) {
+    X509_STORE_CTX_set_error(store, X509_V_ERR_EE_KEY_TOO_SMALL);
+    return 0;
+  }
+  if (!tls_policy::NamesMatchHost(NamesOf(leaf), *host)) {
+    X509_STORE_CTX_set_error(
+        store, tls_policy::IsIpAddress(*host) ? X509_V_ERR_IP_ADDRESS_MISMATCH : X509_V_ERR_HOSTNAME_MISMATCH);
+    return 0;
+  }
+  return 1;
+}
+
+// One context for the whole process, made on the first HTTPS call: loading the
+// system's bundle of roots costs far more than a handshake. OpenSSL lets threads share
+// a configured context; nothing changes it after this.
+SSL_CTX* SharedContext() {
+  static const std::unique_ptr<SSL_CTX, ContextFreer> shared = [] {
+    std::unique_ptr<SSL_CTX, ContextFreer> context(SSL_CTX_new(TLS_client_method()));
+    if (context == nullptr || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1 ||
+        SSL_CTX_set_default_verify_paths(context.get()) != 1) {
+      return std::unique_ptr<SSL_CTX, ContextFreer>();
+    }
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, VerifyStep);
+    return context;
+  }();
+  if (shared == nullptr) throw TlsError(Cause::kSystem);
+  return shared.get();
+}
+
+// An end of the stream that OpenSSL reports as an error rather than as "want more".
+bool IsUnexpectedEnd(int error) {
+  if (error == SSL_ERROR_SYSCALL) return ERR_peek_error() == 0;
+  return error == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING;
 }
 
 }  // namespace
 
 struct TlsSession::State {
-  explicit State(Stream& t) : transport(t) {}
+  State(Stream& t, const std::string& h) : transport(t), host(h) {}
 
   // Sends what OpenSSL has written, in one piece.
   void Flush(Deadline deadline) {
@@ -94,32 +175,32 @@ struct TlsSession::State {
     }
   }
 
+  // Marks the session unusable (no closing alert after this) and gives the error.
+  TlsError Failed(Cause cause) {
+    usable = false;
+    return TlsError(cause);
+  }
+
   Stream& transport;
-  std::unique_ptr<SSL_CTX, ContextFreer> context;
+  const std::string host;  // read by VerifyStep through the session's app data
   std::unique_ptr<SSL, SessionFreer> ssl;
   BIO* fromNetwork = nullptr;  // both owned by ssl
   BIO* toNetwork = nullptr;
   std::string greeting;  // the server's first bytes, to tell a plain HTTP server
+  bool usable = false;   // the handshake is done and nothing has failed since
+  Deadline lastDeadline{};
 };
 
 TlsSession::TlsSession(Stream& transport, const std::string& host, Deadline deadline)
-    : state_(std::make_unique<State>(transport)) {
+    : state_(std::make_unique<State>(transport, host)) {
   State& s = *state_;
-  s.context.reset(SSL_CTX_new(TLS_client_method()));
-  if (s.context == nullptr || SSL_CTX_set_min_proto_version(s.context.get(), TLS1_2_VERSION) != 1 ||
-      SSL_CTX_set_default_verify_paths(s.context.get()) != 1) {
+  s.ssl.reset(SSL_new(SharedContext()));
+  if (s.ssl == nullptr) throw TlsError(Cause::kSystem);
+  SSL_set_app_data(s.ssl.get(), &s.host);
+  // A name goes out as SNI; an address does not (SNI carries no addresses).
+  if (!tls_policy::IsIpAddress(host) && SSL_set_tlsext_host_name(s.ssl.get(), host.c_str()) != 1) {
     throw TlsError(Cause::kSystem);
   }
-  SSL_CTX_set_verify(s.context.get(), SSL_VERIFY_PEER, nullptr);
-  s.ssl.reset(SSL_new(s.context.get()));
-  if (s.ssl == nullptr) throw TlsError(Cause::kSystem);
-  // A name goes out as SNI and is checked against the certificate's DNS names; an
-  // address only against its IP addresses (SNI carries no addresses).
-  const bool named = !IsIpv4Address(host);
-  const bool checked =
-      named ? SSL_set_tlsext_host_name(s.ssl.get(), host.c_str()) == 1 && SSL_set1_host(s.ssl.get(), host.c_str()) == 1
-            : X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s.ssl.get()), host.c_str()) == 1;
-  if (!checked) throw TlsError(Cause::kSystem);
   s.fromNetwork = BIO_new(BIO_s_mem());
   s.toNetwork = BIO_new(BIO_s_mem());
   if (s.fromNetwork == nullptr || s.toNetwork == nullptr) {
@@ -134,23 +215,39 @@ TlsSession::TlsSession(Stream& transport, const std::string& host, Deadline dead
   } catch (const SocketTimeout&) {
     throw SocketTimeout(SocketTimeout::Phase::kConnect);  // the connect timeout covers the handshake
   }
+  s.usable = true;
+  s.lastDeadline = deadline;
 }
 
-TlsSession::~TlsSession() = default;
+TlsSession::~TlsSession() {
+  State& s = *state_;
+  if (!s.usable) return;
+  // The closing alert tells the server the client read all it wanted; a server
+  // that cannot take it any more changes nothing for a call that is over.
+  try {
+    ERR_clear_error();
+    SSL_shutdown(s.ssl.get());
+    s.Flush(s.lastDeadline);
+  } catch (const std::exception&) {
+  }
+  ERR_clear_error();
+}
 
 void TlsSession::SendAll(std::string_view bytes, Deadline deadline) {
   State& s = *state_;
+  s.lastDeadline = deadline;
   if (!bytes.empty()) {
     std::size_t written = 0;
     ERR_clear_error();
     // Into memory: it takes everything at once.
-    if (SSL_write_ex(s.ssl.get(), bytes.data(), bytes.size(), &written) != 1) throw TlsError(Cause::kBroken);
+    if (SSL_write_ex(s.ssl.get(), bytes.data(), bytes.size(), &written) != 1) throw s.Failed(Cause::kSend);
   }
   s.Flush(deadline);
 }
 
 std::size_t TlsSession::Receive(char* buffer, std::size_t size, Deadline deadline) {
   State& s = *state_;
+  s.lastDeadline = deadline;
   // Checked before every read, as on a plain connection.
   if (Now() >= deadline) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
   for (;;) {
@@ -160,9 +257,16 @@ std::size_t TlsSession::Receive(char* buffer, std::size_t size, Deadline deadlin
     if (read == 1) return got;
     const int error = SSL_get_error(s.ssl.get(), read);
     if (error == SSL_ERROR_ZERO_RETURN) return 0;  // the server's closing alert
-    if (error != SSL_ERROR_WANT_READ) throw TlsError(Cause::kBroken);
-    s.Flush(deadline);                // what TLS 1.3 answers after the handshake (key updates)
-    if (!s.Fill(deadline)) return 0;  // closed without a closing alert, as a plain connection ends
+    if (error != SSL_ERROR_WANT_READ) {
+      if (IsUnexpectedEnd(error)) throw s.Failed(Cause::kTruncated);
+      // A renegotiation whose certificate fails says why, as the first handshake does.
+      const long verdict = SSL_get_verify_result(s.ssl.get());
+      throw s.Failed(verdict != X509_V_OK ? CauseOfVerifyResult(verdict) : Cause::kBroken);
+    }
+    s.Flush(deadline);  // what TLS 1.3 answers after the handshake (key updates), a renegotiation
+    // The stream ended without the closing alert, perhaps inside a record: whoever
+    // cut it may have cut the reply too.
+    if (!s.Fill(deadline)) throw s.Failed(Cause::kTruncated);
   }
 }
 
