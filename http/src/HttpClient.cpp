@@ -3,31 +3,14 @@
 #include <chrono>
 #include <optional>
 
-#include "TlsErrorText.h"
-#include "UrlView.h"
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
-#include "http/SocketErrorText.h"
+#include "http/RequestHead.h"
 #include "platform/Socket.h"
 #include "platform/Tls.h"
-#include "text/BestFit.h"
-#include "text/Charsets.h"
-#include "text/Text.h"
 
 namespace http {
 namespace {
-
-Failure SocketFailure(const platform::SocketError& error) {
-  return Failure(text::Join({u"Socket Error # ", text::DecodeLatin1(std::to_string(error.number())), u"\r\n",
-                             text::DecodeLatin1(SocketErrorDescription(error.number()))}));
-}
-
-Failure TimeoutFailure(const platform::SocketTimeout& timeout) {
-  return Failure(timeout.phase() == platform::SocketTimeout::Phase::kConnect ? u"Connect timed out."
-                                                                             : u"Read timed out.");
-}
-
-Failure TlsFailure(const platform::TlsError& error) { return Failure(std::u16string(TlsErrorText(error.cause()))); }
 
 // Runs `step` with the platform's errors turned into the failures the send operation
 // reports. Reads go through it one by one as well as the whole exchange: the reply
@@ -37,11 +20,12 @@ auto WithFailureTexts(Step&& step) {
   try {
     return step();
   } catch (const platform::SocketError& error) {
-    throw SocketFailure(error);
+    throw Failure::Socket(error.number());
   } catch (const platform::SocketTimeout& timeout) {
-    throw TimeoutFailure(timeout);
+    throw Failure(timeout.phase() == platform::SocketTimeout::Phase::kConnect ? Reason::kConnectTimeout
+                                                                              : Reason::kReadTimeout);
   } catch (const platform::TlsError& error) {
-    throw TlsFailure(error);
+    throw Failure::Tls(static_cast<int>(error.cause()));
   }
 }
 
@@ -64,11 +48,10 @@ class ConnectionSource : public ByteSource {
 
 HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {}
 
-std::u16string HttpClient::Get(std::u16string_view url) {
+std::u16string HttpClient::Get(std::string_view target) {
   return WithFailureTexts([&] {
-    const UrlView parts = SplitUrlView(url);
-    const std::string head = RequestHeadFor(parts.host, parts.target);
-    const std::string host = text::BestFitToAscii(parts.host);
+    const std::string head = BuildRequestHead(endpoint_.host, target);
+    const std::string& host = endpoint_.host;
     const std::chrono::milliseconds connectTimeout(endpoint_.connectTimeoutMs);
     const platform::Deadline connected = std::chrono::steady_clock::now() + connectTimeout;
     // On the stack, in this order: the TLS session ends before its connection is closed.

@@ -17,21 +17,20 @@ namespace {
 
 using fake_gateway::Script;
 
-const std::u16string kUrl =
-    u"http://localhost/api/Mivora/?usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=oi";
+const std::string kTarget = "/api/Mivora/?usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=oi";
 
 class HttpsClient : public ::testing::Test {
  protected:
   http::Endpoint Endpoint(http::Scheme scheme) const {
-    return {u"localhost", scheme == http::Scheme::kHttps ? kTlsPort : kGatewayPort, 2000, 3000, scheme};
+    return {"localhost", scheme == http::Scheme::kHttps ? kTlsPort : kGatewayPort, 2000, 3000, scheme};
   }
 
   // The reply body, or the failure text.
-  std::string Get(http::Scheme scheme, const std::u16string& url = kUrl) {
+  std::string Get(http::Scheme scheme, const std::string& target = kTarget) {
     const http::Endpoint endpoint = Endpoint(scheme);
     try {
       http::HttpClient client(endpoint);
-      return text::EncodeUtf8(client.Get(url));
+      return text::EncodeUtf8(client.Get(target));
     } catch (const http::Failure& failure) {
       return "failure: " + text::EncodeUtf8(failure.message());
     }
