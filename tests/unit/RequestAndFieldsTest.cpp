@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "fixtures/BytesSource.h"
 #include "gateway/RequestTarget.h"
 #include "gateway/regSMS.h"
 #include "http/Failure.h"

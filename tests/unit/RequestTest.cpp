@@ -2,6 +2,7 @@
 // reduction to US-ASCII and the request head, byte for byte.
 #include <gtest/gtest.h>
 
+#include "fixtures/BestFitText.h"
 #include "gateway/RequestTarget.h"
 #include "gateway/regSMS.h"
 #include "http/RequestHead.h"

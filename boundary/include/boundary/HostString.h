@@ -47,7 +47,6 @@ class HeldInput {
   // stays valid while this object lives: a UTF-16 text is read where the host
   // keeps it, never copied; an 8-bit one is converted once and kept here.
   std::u16string_view Units() const;
-  std::u16string Text() const { return std::u16string(Units()); }
 
  private:
   const void* text_;
