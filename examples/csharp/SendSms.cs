@@ -51,19 +51,19 @@ namespace MivoraExample
         // string marshaller would free it with the host's allocator.
         [DllImport("Mivora", EntryPoint = "SendSMS", CallingConvention = CallingConvention.Winapi,
                    ExactSpelling = true)]
-        static extern int SendSMS(IntPtr numero, IntPtr mensagem, ref IntPtr retorno);
+        static extern int SendSMS(IntPtr number, IntPtr message, ref IntPtr retorno);
 
-        // Returns true when sent; texto gets a copy of Retorno. Retorno itself is never
+        // Returns true when sent; outcome gets a copy of Retorno. Retorno itself is never
         // freed: the library frees it when it is passed back or the library is unloaded.
-        public static bool Send(string numero, string mensagem, out string texto)
+        public static bool Send(string number, string message, out string outcome)
         {
-            using (HostText n = new HostText(numero))
-            using (HostText m = new HostText(mensagem))
+            using (HostText n = new HostText(number))
+            using (HostText m = new HostText(message))
             {
                 IntPtr retorno = IntPtr.Zero;
-                int resultado = SendSMS(n.Pointer, m.Pointer, ref retorno);
-                texto = CopyText(retorno);
-                return resultado == 1;
+                int result = SendSMS(n.Pointer, m.Pointer, ref retorno);
+                outcome = CopyText(retorno);
+                return result == 1;
             }
         }
 
@@ -84,15 +84,15 @@ namespace MivoraExample
                 Console.Error.WriteLine("usage: SendSms NUMBER MESSAGE");
                 return 2;
             }
-            string texto;
-            bool enviado = Mivora.Send(args[0], args[1], out texto);
+            string outcome;
+            bool sent = Mivora.Send(args[0], args[1], out outcome);
             // UTF-8 whatever the console's settings, as the other examples write it.
-            byte[] line = new UTF8Encoding(false).GetBytes(texto + "\n");
+            byte[] line = new UTF8Encoding(false).GetBytes(outcome + "\n");
             using (Stream stdout = Console.OpenStandardOutput())
             {
                 stdout.Write(line, 0, line.Length);
             }
-            return enviado ? 0 : 1;
+            return sent ? 0 : 1;
         }
     }
 }

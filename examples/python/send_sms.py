@@ -87,10 +87,10 @@ def send_sms(library, number, message):
     send = library.SendSMS
     send.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p)]
     send.restype = ctypes.c_int32
-    numero = HostText(number)
-    mensagem = HostText(message)
+    number_text = HostText(number)
+    message_text = HostText(message)
     retorno = ctypes.c_void_p(None)  # empty: the library never frees what it did not make
-    result = send(numero.pointer, mensagem.pointer, ctypes.byref(retorno))
+    result = send(number_text.pointer, message_text.pointer, ctypes.byref(retorno))
     outcome = read_host_text(retorno.value)
     release_outcome(retorno)  # given back: called in a loop, memory stays flat
     return result == 1, outcome

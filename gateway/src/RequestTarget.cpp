@@ -56,7 +56,7 @@ void AppendEscaped(std::string& out, std::u16string_view value, bool spaceAsPlus
 
 std::string BuildRequestTarget(const regSMS& record) {
   const std::u16string_view values[] = {record.Login, record.Senha, record.From, record.Telefone,
-                                        record.MensagemOriginal};
+                                        record.TrimmedMessage};
   std::size_t longest = 0;
   for (std::size_t k = 0; k < std::size(values); ++k) longest += kQueryBefore[k].size() + values[k].size() * 3;
   std::string target;

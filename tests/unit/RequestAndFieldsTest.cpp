@@ -17,7 +17,7 @@ namespace {
 std::string TargetFor(std::u16string_view login, std::u16string_view text) {
   gateway::regSMS record;
   record.Login = login;
-  record.MensagemOriginal = text;
+  record.TrimmedMessage = text;
   return gateway::BuildRequestTarget(record);
 }
 

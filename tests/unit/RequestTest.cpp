@@ -31,7 +31,7 @@ std::string EscapeQueryValue(std::u16string_view value) {
 }
 std::string EscapeMessageValue(std::u16string_view text) {
   regSMS record;
-  record.MensagemOriginal = text;
+  record.TrimmedMessage = text;
   return Field(BuildRequestTarget(record), "texto");
 }
 
@@ -72,14 +72,14 @@ TEST(EscapeMessageValue, SpacesTravelAsPlusLiteralPlusAsHex) {
 }
 
 TEST(BuildRequestTarget, TheFiveValuesInOrder) {
-  regSMS registro;
+  regSMS record;
   std::u16string retorno;
-  ASSERT_TRUE(registro.ValidaTelefone(u"1198765432", retorno));
-  ASSERT_TRUE(registro.ValidaMensagem(u"  Oi + tchau  ", retorno));
-  registro.Login = u"loja";
-  registro.Senha = u"s e+";
-  registro.From = u"A&B";
-  EXPECT_EQ(BuildRequestTarget(registro),
+  ASSERT_TRUE(record.ValidaTelefone(u"1198765432", retorno));
+  ASSERT_TRUE(record.ValidaMensagem(u"  Oi + tchau  ", retorno));
+  record.Login = u"loja";
+  record.Senha = u"s e+";
+  record.From = u"A&B";
+  EXPECT_EQ(BuildRequestTarget(record),
             "/api/Mivora/?usuario=loja&senha=s%20e%2B&de=A%26B&para=1198765432&texto=Oi+%2B+tchau");
 }
 
@@ -126,9 +126,9 @@ TEST(BuildRequestHead, RequestLineFourHeadersEmptyLine) {
 }
 
 TEST(BuildRequestTarget, WhatIsLeftOutsideAsciiIsReducedOneByteEach) {
-  regSMS registro;
-  registro.MensagemOriginal = u"a\u00E7\u00E3o\U0001F600";
-  const std::string target = BuildRequestTarget(registro);
+  regSMS record;
+  record.TrimmedMessage = u"a\u00E7\u00E3o\U0001F600";
+  const std::string target = BuildRequestTarget(record);
   EXPECT_EQ(target, "/api/Mivora/?usuario=&senha=&de=&para=&texto=acao?");
   for (const char byte : target) EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
 }

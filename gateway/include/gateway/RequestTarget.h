@@ -12,7 +12,7 @@ namespace gateway {
 // whose counterpart is reserved, a no-break space for one, is escaped like that
 // counterpart), then every code at or below 32, 127 and each reserved character of
 // the table in RequestTarget.cpp is sent as "%" and two upper-case hex digits. In
-// texto a space travels as "+"; it uses MensagemOriginal, where a space and a
+// texto a space travels as "+"; it uses TrimmedMessage, where a space and a
 // literal "+" still differ.
 std::string BuildRequestTarget(const regSMS& record);
 
