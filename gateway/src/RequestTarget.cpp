@@ -1,7 +1,9 @@
 #include "gateway/RequestTarget.h"
 
+#include <algorithm>
 #include <array>
 
+#include "http/RequestHead.h"
 #include "text/BestFit.h"
 
 namespace gateway {
@@ -40,16 +42,13 @@ char* PutEscaped(char* out, unsigned char byte, bool spaceAsPlus) {
   return out + 3;
 }
 
-// Appends the escaped value: each character reduced to ASCII, then escaped. At most
-// three bytes per unit of the value, so the caller reserves that and nothing grows.
-void AppendEscaped(std::string& out, std::u16string_view value, bool spaceAsPlus) {
-  const std::size_t had = out.size();
-  out.resize(had + value.size() * 3);
-  char* const begin = out.data() + had;
-  char* bytes = begin;
-  text::ForEachBestFit(
-      value, [&](char ascii, char16_t) { bytes = PutEscaped(bytes, static_cast<unsigned char>(ascii), spaceAsPlus); });
-  out.resize(had + static_cast<std::size_t>(bytes - begin));
+// Writes the escaped value at out: each character reduced to ASCII, then escaped.
+// At most three bytes per unit of the value; returns the end of what it wrote.
+char* PutEscapedValue(char* out, std::u16string_view value, bool spaceAsPlus) {
+  text::ForEachBestFit(value, [&out, spaceAsPlus](char ascii, char16_t) {
+    out = PutEscaped(out, static_cast<unsigned char>(ascii), spaceAsPlus);
+  });
+  return out;
 }
 
 }  // namespace
@@ -59,12 +58,18 @@ std::string BuildRequestTarget(const regSMS& record) {
                                         record.TrimmedMessage};
   std::size_t longest = 0;
   for (std::size_t k = 0; k < std::size(values); ++k) longest += kQueryBefore[k].size() + values[k].size() * 3;
+  // Sized once for the longest it can be, written through a pointer, cut to what was
+  // written; with room for the head the client writes around it, so the whole request
+  // is one allocation.
   std::string target;
-  target.reserve(longest);
+  target.reserve(http::RequestHeadSize(record.Gateway.host.size(), longest));
+  target.resize(longest);
+  char* out = target.data();
   for (std::size_t k = 0; k < std::size(values); ++k) {
-    target.append(kQueryBefore[k]);
-    AppendEscaped(target, values[k], k + 1 == std::size(values));  // only texto sends a space as "+"
+    out = std::copy(kQueryBefore[k].begin(), kQueryBefore[k].end(), out);
+    out = PutEscapedValue(out, values[k], k + 1 == std::size(values));  // only texto sends a space as "+"
   }
+  target.resize(static_cast<std::size_t>(out - target.data()));
   return target;
 }
 

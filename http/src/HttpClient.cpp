@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
@@ -48,9 +49,9 @@ class ConnectionSource : public ByteSource {
 
 HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {}
 
-std::u16string HttpClient::Get(std::string_view target) {
+std::u16string HttpClient::Get(std::string target) {
   return WithFailureTexts([&] {
-    const std::string head = BuildRequestHead(endpoint_.host, target);
+    const std::string head = BuildRequestHead(endpoint_.host, std::move(target));
     const std::string& host = endpoint_.host;
     const std::chrono::milliseconds connectTimeout(endpoint_.connectTimeoutMs);
     const platform::Deadline connected = std::chrono::steady_clock::now() + connectTimeout;

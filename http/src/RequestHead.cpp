@@ -11,11 +11,15 @@ constexpr std::string_view kAfterHost =
 
 }  // namespace
 
-std::string BuildRequestHead(std::string_view host, std::string_view target) {
-  std::string head;
-  head.reserve(kRequestLineStart.size() + target.size() + kAfterTarget.size() + host.size() + kAfterHost.size());
-  head.append(kRequestLineStart).append(target).append(kAfterTarget).append(host).append(kAfterHost);
-  return head;
+std::size_t RequestHeadSize(std::size_t hostLength, std::size_t targetLength) {
+  return kRequestLineStart.size() + targetLength + kAfterTarget.size() + hostLength + kAfterHost.size();
+}
+
+std::string BuildRequestHead(std::string_view host, std::string target) {
+  target.reserve(RequestHeadSize(host.size(), target.size()));
+  target.insert(0, kRequestLineStart);
+  target.append(kAfterTarget).append(host).append(kAfterHost);
+  return target;
 }
 
 }  // namespace http

@@ -13,8 +13,10 @@ struct regSMS {
   std::u16string Telefone;  // destination number exactly as the host gave it
   std::u16string Mensagem;  // trimmed text with every space turned into "+"
   // The same trimmed text with its spaces: only here can a literal "+" still be told
-  // from a space, and the request sends the two differently.
-  std::u16string TrimmedMessage;
+  // from a space, and the request sends the two differently. A view into the text
+  // ValidaMensagem was given, which the caller keeps for the whole send (SendSMS
+  // holds the host's string until it returns): the request reads it, nothing keeps it.
+  std::u16string_view TrimmedMessage;
   std::u16string Login;  // [LOGIN] LOGIN
   std::u16string Senha;  // [LOGIN] SENHA
   std::u16string From;   // [LOGIN] FROM

@@ -4,7 +4,6 @@
 // Failures of the exchange are raised as http::Failure with the texts the send
 // operation reports.
 #include <string>
-#include <string_view>
 
 #include "http/Endpoint.h"
 
@@ -21,7 +20,7 @@ class HttpClient {
   // request byte), sends the request head in one write and reads the reply, all of
   // it within the read timeout; then closes the connection. Returns the reply body
   // as text. target is the path and query as they go on the wire.
-  std::u16string Get(std::string_view target);
+  std::u16string Get(std::string target);
 
  private:
   const Endpoint& endpoint_;
