@@ -17,7 +17,7 @@ namespace {
 // reports. Reads go through it one by one as well as the whole exchange: the reply
 // parser must see a failed read as a Failure (a status already read outranks it).
 template <class Step>
-auto WithFailureTexts(Step&& step) {
+auto AsFailures(Step&& step) {
   try {
     return step();
   } catch (const platform::SocketError& error) {
@@ -37,7 +37,7 @@ class ConnectionSource : public ByteSource {
       : connection_(connection), deadline_(deadline) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    return WithFailureTexts([&] { return connection_.Receive(buffer, size, deadline_); });
+    return AsFailures([&] { return connection_.Receive(buffer, size, deadline_); });
   }
 
  private:
@@ -50,7 +50,7 @@ class ConnectionSource : public ByteSource {
 HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {}
 
 std::u16string HttpClient::Get(std::string target) {
-  return WithFailureTexts([&] {
+  return AsFailures([&] {
     const std::string head = BuildRequestHead(endpoint_.host, std::move(target));
     const std::string& host = endpoint_.host;
     const std::chrono::milliseconds connectTimeout(endpoint_.connectTimeoutMs);
