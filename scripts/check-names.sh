@@ -11,11 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Coined names that were in the code once; a new one goes here when a review finds it.
-forbidden=(numero mensagem registro resposta telefone texto resultado enviado
+forbidden=(numero mensagem registro resposta telefone texto resultado enviado Numero Texto Resultado
            kTamanhoTelefone kMaxMensagem MensagemOriginal kNumero kNumeroInvalido kSemArquivo
            kMensagemExtensa kTipo senhaConfere)
 
-mapfile -t sources < <(git ls-files '*.c' '*.cpp' '*.h' '*.h.in' '*.cs' '*.py')
+mapfile -t sources < <(git ls-files '*.c' '*.cpp' '*.h' '*.h.in' '*.cs' '*.py' '*.pas' '*.dpr')
 failed=0
 
 if climbing=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]*\.\./' "${sources[@]}"); then
@@ -26,13 +26,13 @@ fi
 
 pattern=$(IFS='|'; echo "${forbidden[*]}")
 for f in "${sources[@]}"; do
-  case "$f" in
-    *.py) strip='s/#.*$//' ;;
-    *) strip='s://.*$::; s:/\*.*\*/::g' ;;
-  esac
   # String and character literals first, so that "//" or "#" inside one is no comment.
-  hits=$(sed -E "s/\"([^\"\\\\]|\\\\.)*\"/\"\"/g; s/'([^'\\\\]|\\\\.)+'/''/g; $strip" "$f" |
-         grep -nwE "$pattern" || true)
+  case "$f" in
+    *.py) strip="s/\"([^\"\\\\]|\\\\.)*\"/\"\"/g; s/'([^'\\\\]|\\\\.)*'/''/g; s/#.*\$//" ;;
+    *.pas | *.dpr) strip="s/'([^']|'')*'/''/g; s:\{[^}]*\}::g; s://.*\$::" ;;
+    *) strip="s/\"([^\"\\\\]|\\\\.)*\"/\"\"/g; s/'([^'\\\\]|\\\\.)+'/''/g; s://.*\$::; s:/\\*.*\\*/::g" ;;
+  esac
+  hits=$(sed -E "$strip" "$f" | grep -nwE "$pattern" || true)
   if [ -n "$hits" ]; then
     echo "check-names: $f: coined Portuguese names (use plain English, see ARCHITECTURE.md \"Naming\"):" >&2
     printf '%s\n' "$hits" | sed 's/^/  /' >&2

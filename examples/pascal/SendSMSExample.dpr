@@ -35,28 +35,28 @@ begin
 end;
 
 var
-  Numero, Mensagem, Retorno: PWideChar;
-  Resultado: LongInt;
-  Texto: UnicodeString;
+  Number, Message, Retorno: PWideChar;
+  SendResult: LongInt;
+  OutcomeText: UnicodeString;
 begin
   if ParamCount <> 2 then
   begin
     WriteLn('usage: SendSMSExample NUMBER MESSAGE');
     Halt(2);
   end;
-  Numero := MakeHostText(Argument(1));
-  Mensagem := MakeHostText(Argument(2));
+  Number := MakeHostText(Argument(1));
+  Message := MakeHostText(Argument(2));
   Retorno := nil; { never a UnicodeString: the text belongs to the library }
   try
-    Resultado := SendSMS(Numero, Mensagem, Retorno);
-    Texto := HostTextToString(Retorno); { a copy; Retorno itself is never freed }
+    SendResult := SendSMS(Number, Message, Retorno);
+    OutcomeText := HostTextToString(Retorno); { a copy; Retorno itself is never freed }
     ReleaseOutcome(Retorno); { given back: in a loop, memory stays flat }
   finally
-    FreeHostText(Numero);
-    FreeHostText(Mensagem);
+    FreeHostText(Number);
+    FreeHostText(Message);
   end;
-  PrintLine(Texto);
-  if Resultado = 1 then
+  PrintLine(OutcomeText);
+  if SendResult = 1 then
     Halt(0)
   else
     Halt(1);
