@@ -61,8 +61,13 @@ extern "C" {
 
 #if defined(_WIN32)
 #define MIVORA_CALL __stdcall
+#define MIVORA_API
+#elif defined(__GNUC__) || defined(__clang__)
+#define MIVORA_CALL
+#define MIVORA_API __attribute__((visibility("default")))
 #else
 #define MIVORA_CALL
+#define MIVORA_API
 #endif
 
 typedef char16_t mivora_char;
@@ -79,7 +84,7 @@ typedef struct mivora_header {
 typedef int32_t(MIVORA_CALL* mivora_send_fn)(const mivora_char* number, const mivora_char* message,
                                              mivora_char** retorno);
 #ifndef MIVORA_NO_PROTOTYPE
-int32_t MIVORA_CALL SendSMS(const mivora_char* number, const mivora_char* message, mivora_char** retorno);
+MIVORA_API int32_t MIVORA_CALL SendSMS(const mivora_char* number, const mivora_char* message, mivora_char** retorno);
 #endif
 
 static inline mivora_header* mivora_header_of(const void* text) {

@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-echo "=== formatting"
+echo "=== formatting and names"
 scripts/check-format.sh
+scripts/check-names.sh
 
 jobs=${MIVORA_JOBS:-$(nproc)}
 # The test builds talk to a fake gateway on loopback. MIVORA_TEST_PORT picks the

@@ -1,18 +1,15 @@
-// The library's only export. On 32-bit Windows it is stdcall, named SendSMS at
-// ordinal 1 by Mivora.def; elsewhere the platform's own convention applies.
-#include <cstdint>
+// The library's only export, defined against the declaration hosts compile with
+// (include/mivora.h): a parameter or convention that differs fails to compile. On
+// 32-bit Windows it is stdcall, named SendSMS at ordinal 1 by Mivora.def;
+// elsewhere the platform's own convention applies.
+#include <type_traits>
 
 #include "boundary/SendSMS.h"
+#include "mivora.h"
 
-#if defined(_WIN32)
-#define MIVORA_EXPORTED_CALL __stdcall
-#define MIVORA_VISIBLE
-#else
-#define MIVORA_EXPORTED_CALL
-#define MIVORA_VISIBLE __attribute__((visibility("default")))
-#endif
+static_assert(std::is_same_v<mivora_char, char16_t>);
+static_assert(std::is_same_v<decltype(&SendSMS), mivora_send_fn>);
 
-extern "C" MIVORA_VISIBLE std::int32_t MIVORA_EXPORTED_CALL SendSMS(const char16_t* numero, const char16_t* mensagem,
-                                                                    char16_t** retorno) {
-  return boundary::SendSMS(numero, mensagem, retorno);
+int32_t MIVORA_CALL SendSMS(const mivora_char* number, const mivora_char* message, mivora_char** retorno) {
+  return boundary::SendSMS(number, message, retorno);
 }

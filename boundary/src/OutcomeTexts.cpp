@@ -23,7 +23,7 @@ namespace {
 // those the host keeps, plus a few. The cost of a call does not grow with them.
 constexpr std::size_t kChecksPerCall = 8;
 
-std::atomic_ref<std::int32_t> CountOf(const void* text) { return std::atomic_ref(HeaderOf(text)->refCount); }
+std::atomic_ref<std::int32_t> CountOf(const void* text) { return std::atomic_ref(HeaderOf(text)->ref_count); }
 
 // The start of the allocation behind one of the library's outcome texts.
 void* BlockOf(char16_t* text) { return reinterpret_cast<unsigned char*>(text) - kOutcomeHeaderBytes; }
@@ -140,9 +140,9 @@ class OutcomeRegistry {
       std::memset(block, 0, kOutcomeHeaderBytes - sizeof(HostStringHeader));  // the padding
     }
     auto* header = reinterpret_cast<HostStringHeader*>(block + kOutcomeHeaderBytes - sizeof(HostStringHeader));
-    header->codePage = kUtf16CodePage;
-    header->elementSize = sizeof(char16_t);
-    header->refCount = 1;
+    header->code_page = kUtf16CodePage;
+    header->element_size = sizeof(char16_t);
+    header->ref_count = 1;
     header->length = static_cast<std::int32_t>(text.size());
     auto* units = reinterpret_cast<char16_t*>(block + kOutcomeHeaderBytes);
     if (!text.empty()) std::memcpy(units, text.data(), text.size() * sizeof(char16_t));

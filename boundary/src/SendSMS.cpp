@@ -28,14 +28,14 @@ std::int32_t RunCall(const HeldInput& number, const HeldInput& message, std::u16
 
 }  // namespace
 
-std::int32_t SendSMS(const char16_t* numero, const char16_t* mensagem, char16_t** retorno) noexcept {
-  const HeldInput number(numero);
-  const HeldInput message(mensagem);
+std::int32_t SendSMS(const char16_t* number, const char16_t* message, char16_t** retorno) noexcept {
+  const HeldInput heldNumber(number);
+  const HeldInput heldMessage(message);
   try {
     std::u16string outcome;
     std::int32_t result;
     try {
-      result = RunCall(number, message, outcome);
+      result = RunCall(heldNumber, heldMessage, outcome);
     } catch (const http::Failure& failure) {
       result = 0;
       outcome = text::Join({kCallPrefix, failure.message()});

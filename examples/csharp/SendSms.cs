@@ -55,22 +55,22 @@ namespace MivoraExample
         // string marshaller would free it with the host's allocator.
         [DllImport("Mivora", EntryPoint = "SendSMS", CallingConvention = CallingConvention.Winapi,
                    ExactSpelling = true)]
-        static extern int SendSMS(IntPtr numero, IntPtr mensagem, ref IntPtr retorno);
+        static extern int SendSMS(IntPtr number, IntPtr message, ref IntPtr retorno);
 
         // The library's text from the previous call; it frees it when it gets it back.
         IntPtr retorno = IntPtr.Zero;
 
-        // Returns true when sent; texto gets a copy of Retorno. Retorno itself is never
+        // Returns true when sent; outcome gets a copy of Retorno. Retorno itself is never
         // freed here: passed back on the next call, the library frees it; the last one
         // goes when the library is unloaded (with the process).
-        public bool Send(string numero, string mensagem, out string texto)
+        public bool Send(string number, string message, out string outcome)
         {
-            using (HostText n = new HostText(numero))
-            using (HostText m = new HostText(mensagem))
+            using (HostText n = new HostText(number))
+            using (HostText m = new HostText(message))
             {
-                int resultado = SendSMS(n.Pointer, m.Pointer, ref retorno);
-                texto = CopyText(retorno);
-                return resultado == 1;
+                int result = SendSMS(n.Pointer, m.Pointer, ref retorno);
+                outcome = CopyText(retorno);
+                return result == 1;
             }
         }
 
@@ -98,16 +98,16 @@ namespace MivoraExample
                 return 2;
             }
             Mivora mivora = new Mivora();
-            string texto = "";
-            bool enviado = false;
-            for (int i = 0; i < times; i++) enviado = mivora.Send(args[0], args[1], out texto);
+            string outcome = "";
+            bool sent = false;
+            for (int i = 0; i < times; i++) sent = mivora.Send(args[0], args[1], out outcome);
             // UTF-8 whatever the console's settings, as the other examples write it.
-            byte[] line = new UTF8Encoding(false).GetBytes(texto + "\n");
+            byte[] line = new UTF8Encoding(false).GetBytes(outcome + "\n");
             using (Stream stdout = Console.OpenStandardOutput())
             {
                 stdout.Write(line, 0, line.Length);
             }
-            return enviado ? 0 : 1;
+            return sent ? 0 : 1;
         }
     }
 }

@@ -17,7 +17,7 @@ unit Mivora;
   a Free Pascal UnicodeString on i386), so there a string variable can be passed
   as it is:
 
-      Resultado := SendSMS(PWideChar(Pointer(Numero)), PWideChar(Pointer(Texto)), Retorno);
+      SendResult := SendSMS(PWideChar(Pointer(Number)), PWideChar(Pointer(OutcomeText)), Retorno);
 
   Cast through Pointer: an empty string then becomes nil, which the library
   reads as the empty text, whereas PWideChar('') points at a static #0 that has
@@ -66,7 +66,7 @@ const
 { 1: the gateway accepted the message and Retorno holds its message id.
   0: not sent; Retorno says why, in Portuguese. By ordinal, the same
   declaration ends in "external MivoraLibrary index 1". }
-function SendSMS(Numero, Mensagem: PWideChar; var Retorno: PWideChar): LongInt;
+function SendSMS(Number, Message: PWideChar; var Retorno: PWideChar): LongInt;
   {$IFDEF MSWINDOWS} stdcall; {$ELSE} cdecl; {$ENDIF}
   external MivoraLibrary name 'SendSMS';
 

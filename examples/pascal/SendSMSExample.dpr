@@ -37,42 +37,42 @@ begin
 end;
 
 var
-  Numero, Mensagem, Retorno: PWideChar;
-  Resultado: LongInt;
-  Texto: UnicodeString;
-  Vezes, Vez, First, Code: Integer;
+  Number, Message, Retorno: PWideChar;
+  SendResult: LongInt;
+  OutcomeText: UnicodeString;
+  Times, Attempt, First, Code: Integer;
 begin
-  Vezes := 1;
+  Times := 1;
   First := 1;
   if (ParamCount = 4) and (ParamStr(1) = '--repeat') then
   begin
-    Val(ParamStr(2), Vezes, Code);
+    Val(ParamStr(2), Times, Code);
     if Code <> 0 then
-      Vezes := 0;
+      Times := 0;
     First := 3;
   end;
-  if (ParamCount <> First + 1) or (Vezes < 1) then
+  if (ParamCount <> First + 1) or (Times < 1) then
   begin
     WriteLn('usage: SendSMSExample [--repeat N] NUMBER MESSAGE');
     Halt(2);
   end;
-  Numero := MakeHostText(Argument(First));
-  Mensagem := MakeHostText(Argument(First + 1));
+  Number := MakeHostText(Argument(First));
+  Message := MakeHostText(Argument(First + 1));
   Retorno := nil; { never a UnicodeString: the text belongs to the library }
-  Resultado := 0;
+  SendResult := 0;
   try
-    for Vez := 1 to Vezes do
+    for Attempt := 1 to Times do
     begin
-      Resultado := SendSMS(Numero, Mensagem, Retorno);
-      Texto := HostTextToString(Retorno); { a copy; Retorno itself is never freed }
+      SendResult := SendSMS(Number, Message, Retorno);
+      OutcomeText := HostTextToString(Retorno); { a copy; Retorno itself is never freed }
       ReleaseOutcome(Retorno); { given back: in a loop, memory stays flat }
     end;
   finally
-    FreeHostText(Numero);
-    FreeHostText(Mensagem);
+    FreeHostText(Number);
+    FreeHostText(Message);
   end;
-  PrintLine(Texto);
-  if Resultado = 1 then
+  PrintLine(OutcomeText);
+  if SendResult = 1 then
     Halt(0)
   else
     Halt(1);

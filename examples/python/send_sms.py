@@ -64,10 +64,10 @@ def send_sms(library, number, message):
     send = library.SendSMS
     send.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p)]
     send.restype = ctypes.c_int32
-    numero = HostText(number)
-    mensagem = HostText(message)
+    number_text = HostText(number)
+    message_text = HostText(message)
     retorno = _retorno_of_this_thread()  # the previous outcome goes back in; the library frees it
-    result = send(numero.pointer, mensagem.pointer, ctypes.byref(retorno))
+    result = send(number_text.pointer, message_text.pointer, ctypes.byref(retorno))
     return result == 1, read_host_text(retorno.value)
 
 

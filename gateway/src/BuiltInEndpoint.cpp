@@ -5,7 +5,7 @@
 namespace gateway {
 
 const http::Endpoint& GatewayEndpoint() {
-  static const http::Endpoint endpoint{std::u16string(kBuiltInHost), kBuiltInPort, kBuiltInConnectTimeoutMs,
+  static const http::Endpoint endpoint{std::string(kBuiltInHost), kBuiltInPort, kBuiltInConnectTimeoutMs,
                                        kBuiltInReadTimeoutMs, kBuiltInScheme};
   return endpoint;
 }

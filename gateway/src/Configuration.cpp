@@ -17,8 +17,8 @@ constexpr std::string_view kFileName = "Mivora.ini";
 constexpr std::u16string_view kExpectedType = u"TALVIREN";
 
 // Ends the send with the reason in the outcome slot.
-bool Refuse(regSMS& registro, std::u16string& retorno, std::u16string_view reason) {
-  registro.ComErro = true;
+bool Refuse(regSMS& record, std::u16string& retorno, std::u16string_view reason) {
+  record.ComErro = true;
   retorno = reason;
   return false;
 }
@@ -72,17 +72,17 @@ std::optional<std::u16string> ConfigurationProblem(const ConfigurationFile& file
   return std::nullopt;
 }
 
-bool LeConfiguracao(regSMS& registro, std::u16string& retorno) {
-  registro.ComErro = false;
+bool LeConfiguracao(regSMS& record, std::u16string& retorno) {
+  record.ComErro = false;
   ConfigurationFile file = ReadConfigurationFile();
-  registro.Login = ValueOrEmpty(file.login);
-  registro.Senha = ValueOrEmpty(file.senha);
-  registro.From = ValueOrEmpty(file.from);
+  record.Login = ValueOrEmpty(file.login);
+  record.Senha = ValueOrEmpty(file.senha);
+  record.From = ValueOrEmpty(file.from);
   ConnectionSettings settings;
   if (const std::optional<std::u16string> problem = ConfigurationProblem(file, GatewayEndpoint(), settings)) {
-    return Refuse(registro, retorno, *problem);
+    return Refuse(record, retorno, *problem);
   }
-  registro.Gateway = std::move(settings.endpoint);
+  record.Gateway = std::move(settings.endpoint);
   return true;
 }
 

@@ -63,7 +63,7 @@ std::optional<ServerAddress> ParseServerAddress(std::u16string_view text) {
   for (const char16_t unit : text) {
     if (!IsHostUnit(unit)) return std::nullopt;
   }
-  address.host = text;
+  address.host.assign(text.begin(), text.end());
   return address;
 }
 

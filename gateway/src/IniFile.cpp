@@ -257,20 +257,6 @@ void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
   ReadLines(bytes, wanted, searches, values);
 }
 
-std::vector<std::optional<std::u16string>> ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted) {
-  std::vector<std::optional<std::u16string>> values(wanted.size());
-  ReadIniValues(bytes, wanted, values);
-  return values;
-}
-
-std::optional<std::u16string> ReadIniValue(std::string_view bytes, std::u16string_view section,
-                                           std::u16string_view key) {
-  const IniKey wanted[] = {{section, key}};
-  std::optional<std::u16string> value[1];
-  ReadIniValues(bytes, wanted, value);
-  return std::move(value[0]);
-}
-
 std::string_view IniWholeLines(std::string_view bytes) {
   const bool bigEndian = bytes.starts_with("\xFE\xFF");
   if (bigEndian || bytes.starts_with("\xFF\xFE")) {

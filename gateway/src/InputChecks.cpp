@@ -4,27 +4,27 @@
 
 namespace gateway {
 
-bool regSMS::ValidaTelefone(std::u16string_view numero, std::u16string& retorno) {
+bool regSMS::ValidaTelefone(std::u16string_view number, std::u16string& retorno) {
   retorno.clear();
   // Only the length counts: the gateway itself judges the digits (reply -2 / -4).
-  if (numero.size() == kTamanhoTelefone) {
-    Telefone = numero;
+  if (number.size() == kNumberLength) {
+    Telefone = number;
     return true;
   }
   retorno = u"Número do celular inválido.";
   return false;
 }
 
-bool regSMS::ValidaMensagem(std::u16string_view mensagem, std::u16string& retorno) {
+bool regSMS::ValidaMensagem(std::u16string_view message, std::u16string& retorno) {
   retorno.clear();
-  const std::u16string_view trimmed = text::Trim(mensagem);
-  if (trimmed.size() > kMaxMensagem) {
+  const std::u16string_view trimmed = text::Trim(message);
+  if (trimmed.size() > kMaxMessageLength) {
     retorno = u"Mensagem extensa. Máximo de 160 caracteres.";
     return false;
   }
   // The gateway reads "+" in the query as a space.
   Mensagem = text::ReplaceAll(trimmed, u" ", u"+");
-  MensagemOriginal = trimmed;
+  TrimmedMessage = trimmed;
   return true;
 }
 

@@ -23,11 +23,11 @@ constexpr ReplyCode kReplyCodes[] = {
 
 }  // namespace
 
-void regSMS::TraduzErro(std::u16string_view resposta, std::u16string& retorno) const {
+void regSMS::TraduzErro(std::u16string_view reply, std::u16string& retorno) const {
   retorno = u"Erro inesperado";
   // The reply is compared as received: a code with blanks or a line break around it is unexpected.
   for (const auto& code : kReplyCodes) {
-    if (resposta == code.reply) {
+    if (reply == code.reply) {
       retorno = code.message;
       return;
     }

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "gateway/Configuration.h"
-#include "gateway/RequestUrl.h"
+#include "gateway/RequestTarget.h"
 #include "gateway/regSMS.h"
 #include "http/Failure.h"
 #include "http/HttpClient.h"
@@ -24,7 +24,7 @@ void regSMS::Mivora(std::u16string& retorno) {
   if (!LeConfiguracao(*this, retorno)) return;
   try {
     http::HttpClient client(Gateway);
-    std::u16string reply = client.Get(BuildRequestUrl(*this, Gateway.host));
+    std::u16string reply = client.Get(BuildRequestTarget(*this));
     if (text::Trim(reply).size() > kLongestRefusalCode) {
       retorno = std::move(reply);  // passed on exactly as received
     } else {

@@ -16,9 +16,9 @@ constexpr std::size_t kMaxStatusDigits = 9;
 }  // namespace
 
 void HeadBudget::Take(std::string_view line) {
-  if (++lines_ > kMaxHeaderLines) throw Failure(u"Max header count exceeded.");
+  if (++lines_ > kMaxHeaderLines) throw Failure(Reason::kMaxHeaderCount);
   bytes_ += line.size();
-  if (bytes_ > kMaxHeaderBytes) throw Failure(u"Max header size exceeded.");
+  if (bytes_ > kMaxHeaderBytes) throw Failure(Reason::kMaxHeaderSize);
 }
 
 void FieldBytes::Append(std::string_view bytes) {
@@ -54,7 +54,7 @@ bool HeaderFields::Read(ReplyReader& reader, HeadBudget& budget) {
     }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    if (count_ == fields_.size()) throw Failure(u"Max header count exceeded.");  // the budget stops it first
+    if (count_ == fields_.size()) throw Failure(Reason::kMaxHeaderCount);  // the budget stops it first
     const std::string_view name = TrimBlanks(line.substr(0, colon));
     const std::string_view value = TrimBlanks(line.substr(colon + 1));
     Field& field = fields_[count_++];

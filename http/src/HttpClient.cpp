@@ -2,47 +2,32 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
-#include "TlsErrorText.h"
-#include "UrlView.h"
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
-#include "http/SocketErrorText.h"
+#include "http/RequestHead.h"
 #include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/Tls.h"
-#include "text/BestFit.h"
-#include "text/Charsets.h"
-#include "text/Text.h"
 
 namespace http {
 namespace {
-
-Failure SocketFailure(const platform::SocketError& error) {
-  return Failure(text::Join({u"Socket Error # ", text::DecodeLatin1(std::to_string(error.number())), u"\r\n",
-                             text::DecodeLatin1(SocketErrorDescription(error.number()))}));
-}
-
-Failure TimeoutFailure(const platform::SocketTimeout& timeout) {
-  return Failure(timeout.phase() == platform::SocketTimeout::Phase::kConnect ? u"Connect timed out."
-                                                                             : u"Read timed out.");
-}
-
-Failure TlsFailure(const platform::TlsError& error) { return Failure(std::u16string(TlsErrorText(error.cause()))); }
 
 // Runs `step` with the platform's errors turned into the failures the send operation
 // reports. Reads go through it one by one as well as the whole exchange: the reply
 // parser must see a failed read as a Failure (a status already read outranks it).
 template <class Step>
-auto WithFailureTexts(Step&& step) {
+auto AsFailures(Step&& step) {
   try {
     return step();
   } catch (const platform::SocketError& error) {
-    throw SocketFailure(error);
+    throw Failure::Socket(error.number());
   } catch (const platform::SocketTimeout& timeout) {
-    throw TimeoutFailure(timeout);
+    throw Failure(timeout.phase() == platform::SocketTimeout::Phase::kConnect ? Reason::kConnectTimeout
+                                                                              : Reason::kReadTimeout);
   } catch (const platform::TlsError& error) {
-    throw TlsFailure(error);
+    throw Failure::Tls(static_cast<int>(error.cause()));
   }
 }
 
@@ -53,7 +38,7 @@ class ConnectionSource : public ByteSource {
       : connection_(connection), deadline_(deadline) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    return WithFailureTexts([&] { return connection_.Receive(buffer, size, deadline_); });
+    return AsFailures([&] { return connection_.Receive(buffer, size, deadline_); });
   }
 
  private:
@@ -65,11 +50,10 @@ class ConnectionSource : public ByteSource {
 
 HttpClient::HttpClient(const Endpoint& endpoint) : endpoint_(endpoint) {}
 
-std::u16string HttpClient::Get(std::u16string_view url) {
-  return WithFailureTexts([&] {
-    const UrlView parts = SplitUrlView(url);
-    const std::string head = RequestHeadFor(parts.host, parts.target);
-    const std::string host = text::BestFitToAscii(parts.host);
+std::u16string HttpClient::Get(std::string target) {
+  return AsFailures([&] {
+    const std::string head = BuildRequestHead(endpoint_.host, std::move(target));
+    const std::string& host = endpoint_.host;
     // The name is resolved first, outside both timeouts: the connect timeout covers
     // the TCP connection and the TLS handshake only, however long the resolver took.
     const std::string address = platform::ResolveFirstAddress(host);

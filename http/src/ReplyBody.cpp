@@ -15,7 +15,7 @@ namespace {
 constexpr int kNoContent = 204;
 constexpr int kNotModified = 304;
 
-[[noreturn]] void BodyTooLarge() { throw Failure(u"Max body size exceeded."); }
+[[noreturn]] void BodyTooLarge() { throw Failure(Reason::kMaxBodySize); }
 
 // Appends up to `count` body bytes; false when the peer closed first.
 bool ReadBodyBytes(ReplyReader& reader, std::string& body, std::size_t count) {
@@ -39,11 +39,11 @@ int HexDigit(char c) {
 // The size of one chunk, hex digits before any extension.
 std::size_t ParseChunkSize(std::string_view line) {
   std::string_view digits = TrimBlanks(line.substr(0, line.find(';')));
-  if (digits.empty()) throw Failure(u"Invalid chunk size.");
+  if (digits.empty()) throw Failure(Reason::kInvalidChunkSize);
   std::size_t size = 0;
   for (const char c : digits) {
     const int value = HexDigit(c);
-    if (value < 0) throw Failure(u"Invalid chunk size.");
+    if (value < 0) throw Failure(Reason::kInvalidChunkSize);
     if (size > kMaxBodyBytes) BodyTooLarge();  // any more digits only make it larger
     size = size * 16 + static_cast<std::size_t>(value);
   }
@@ -62,7 +62,7 @@ std::string ReadChunkedBody(ReplyReader& reader, HeadBudget& budget) {
     if (!reader.ReadLine(line)) ClosedGracefully();
     // Only a line break may follow the data: anything else means the size was wrong,
     // and a body cut to it would be a shorter text passed off as the reply.
-    if (!line.empty()) throw Failure(u"Invalid chunk data.");
+    if (!line.empty()) throw Failure(Reason::kInvalidChunkData);
   }
   HeaderFields trailers;
   if (!trailers.Read(reader, budget)) ClosedGracefully();
@@ -90,7 +90,7 @@ std::optional<std::string_view> AnnouncedLength(const HeaderFields& fields) {
       const std::size_t comma = list.find(',');
       const std::string_view element = TrimBlanks(list.substr(0, comma));
       if (!element.empty()) {
-        if (agreed && *agreed != element) throw Failure(u"Conflicting Content-Length.");
+        if (agreed && *agreed != element) throw Failure(Reason::kConflictingContentLength);
         agreed = element;
       }
       if (comma == std::string_view::npos) break;
@@ -122,7 +122,7 @@ bool HasNoBody(int status) { return (status >= 100 && status < 200) || status ==
 
 }  // namespace
 
-[[noreturn]] void ClosedGracefully() { throw Failure(u"Connection Closed Gracefully."); }
+[[noreturn]] void ClosedGracefully() { throw Failure(Reason::kClosedGracefully); }
 
 std::string ReadBody(ReplyReader& reader, HeadBudget& budget, const ReplyHead& head) {
   if (HasNoBody(head.status)) return {};

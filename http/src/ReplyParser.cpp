@@ -1,6 +1,7 @@
 #include "http/ReplyParser.h"
 
 #include <optional>
+#include <utility>
 
 #include "BodyCharset.h"
 #include "HeadFields.h"
@@ -14,16 +15,6 @@ namespace {
 constexpr int kContinue = 100;
 constexpr int kCreated = 201;
 constexpr int kNoContent = 204;
-
-// The status line for the failure text: 7-bit, anything above shown as "?".
-std::u16string StatusText(std::string_view line) {
-  std::u16string text(line.size(), u'?');
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(line[i]);
-    if (byte < 0x80) text[i] = byte;
-  }
-  return text;
-}
 
 ReplyHead ReadFinalHead(ReplyReader& reader, HeadBudget& budget) {
   for (;;) {
@@ -54,14 +45,14 @@ bool IsFailureByStatus(const ReplyHead& head) {
 std::u16string ReadReply(ByteSource& source) {
   ReplyReader reader(source);
   HeadBudget budget;
-  const ReplyHead head = ReadFinalHead(reader, budget);
+  ReplyHead head = ReadFinalHead(reader, budget);
   if (IsFailureByStatus(head)) {
     try {
       ReadBody(reader, budget, head);
     } catch (const Failure&) {
       // The status is known already and the connection is dropped after it anyway.
     }
-    throw Failure(StatusText(head.statusLine));
+    throw Failure::Status(std::move(head.statusLine));
   }
   if (head.status == kNoContent) return {};
   const std::string body = ReadBody(reader, budget, head);

@@ -30,13 +30,13 @@ bool ReplyReader::ReadLine(std::string_view& line) {
     if (lf != std::string_view::npos) {
       std::size_t end = lf;
       if (end > 0 && pending[end - 1] == '\r') --end;
-      if (end > kMaxLineLength) throw Failure(u"Max line length exceeded.");
+      if (end > kMaxLineLength) throw Failure(Reason::kMaxLineLength);
       line = pending.substr(0, end);
       start_ += lf + 1;
       return true;
     }
     searched = pending.size();
-    if (searched > kMaxPending) throw Failure(u"Max line length exceeded.");
+    if (searched > kMaxPending) throw Failure(Reason::kMaxLineLength);
     if (!Fill()) return false;
   }
 }

@@ -10,7 +10,7 @@
 #include "text/Charsets.h"
 
 using fake_gateway::Script;
-using fixtures::kNumero;
+using fixtures::kNumber;
 
 namespace cases {
 namespace {
@@ -77,7 +77,7 @@ void CheckInvalidConnectionValues(Harness& harness) {
     harness.WriteIni(kAccount + "[CONEXAO]\r\n" + c.key + "=" + c.value + "\r\n");
     harness.Gateway().Clear();
     harness.Gateway().Push(Script::Http("200 OK", "12345"));
-    const Outcome outcome = harness.Send(kNumero, u"Oi");
+    const Outcome outcome = harness.Send(kNumber, u"Oi");
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(text::EncodeUtf8(outcome.text), Invalid(c.key));
     EXPECT_TRUE(harness.Gateway().Requests().empty());
@@ -104,7 +104,7 @@ void CheckInvalidConnectionValues(Harness& harness) {
     SCOPED_TRACE(c.name);
     harness.WriteIni(c.ini);
     harness.Gateway().Clear();
-    const Outcome outcome = harness.Send(kNumero, u"Oi");
+    const Outcome outcome = harness.Send(kNumber, u"Oi");
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(text::EncodeUtf8(outcome.text), c.text);
     EXPECT_TRUE(harness.Gateway().Requests().empty());
@@ -136,7 +136,7 @@ void CheckValidConnectionValues(Harness& harness) {
     harness.WriteIni(kAccount + c.conexao);
     harness.Gateway().Clear();
     harness.Gateway().Push(Script::Http("200 OK", "12345"));
-    const Outcome outcome = harness.Send(kNumero, u"Oi");
+    const Outcome outcome = harness.Send(kNumber, u"Oi");
     EXPECT_EQ(outcome.result, 1);
     EXPECT_EQ(text::EncodeUtf8(outcome.text), "12345");
     const std::vector<std::string> requests = harness.Gateway().Requests();

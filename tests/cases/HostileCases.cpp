@@ -16,7 +16,7 @@ namespace {
 
 using fake_gateway::Script;
 using fixtures::Failed;
-using fixtures::kNumero;
+using fixtures::kNumber;
 
 const std::string kOk = "HTTP/1.1 200 OK\r\n";
 const std::string kChunked = kOk + "Transfer-Encoding: chunked\r\n\r\n";
@@ -134,7 +134,7 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
     harness.Gateway().Clear();
     harness.Gateway().Push(c.script);
     const auto start = std::chrono::steady_clock::now();
-    const Outcome outcome = harness.Send(kNumero, u"oi");
+    const Outcome outcome = harness.Send(kNumber, u"oi");
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     bool expected = false;
     std::string wanted;
@@ -156,7 +156,7 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
   // The host carries on: the next call is an ordinary, successful one.
   harness.Gateway().Clear();
   harness.Gateway().Push(Script::Http("200 OK", "98765"));
-  const Outcome after = harness.Send(kNumero, u"depois");
+  const Outcome after = harness.Send(kNumber, u"depois");
   EXPECT_EQ(after.result, 1);
   EXPECT_EQ(text::EncodeUtf8(after.text), "98765");
 }

@@ -101,7 +101,7 @@ void CheckMemoryStaysFlat(Harness& harness, int calls) {
   harness.Gateway().Clear();
   harness.Gateway().SetDefault(Script::Http("200 OK", "48151623"));
 
-  const std::unique_ptr<Caller> caller = harness.NewCaller(fixtures::kNumero);
+  const std::unique_ptr<Caller> caller = harness.NewCaller(fixtures::kNumber);
   std::size_t afterWarmUp = 0;
   int wrong = 0;
   Outcome last;

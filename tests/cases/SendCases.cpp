@@ -12,7 +12,7 @@
 using fake_gateway::Script;
 using fixtures::Failed;
 using fixtures::kIni;
-using fixtures::kNumero;
+using fixtures::kNumber;
 using fixtures::Repeat;
 
 namespace cases {
@@ -40,7 +40,7 @@ void Expect(Harness& harness, const Script& script, std::u16string_view message,
             std::u16string_view text) {
   harness.Gateway().Clear();
   harness.Gateway().Push(script);
-  const Outcome outcome = harness.Send(kNumero, message);
+  const Outcome outcome = harness.Send(kNumber, message);
   EXPECT_EQ(outcome.result, result);
   EXPECT_EQ(Utf8(outcome.text), Utf8(text));
   EXPECT_EQ(harness.Gateway().Requests().size(), 1u);
@@ -51,7 +51,7 @@ void Expect(Harness& harness, const Script& script, std::u16string_view message,
 void ExpectPortDown(Harness& harness, void (fake_gateway::ScriptedGateway::*down)(), std::u16string_view text) {
   harness.Gateway().Clear();
   (harness.Gateway().*down)();
-  const Outcome outcome = harness.Send(kNumero, u"oi");
+  const Outcome outcome = harness.Send(kNumber, u"oi");
   harness.Gateway().Listen();
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(Utf8(outcome.text), Utf8(text));
@@ -97,7 +97,7 @@ void CheckRequests(Harness& harness) {
     harness.WriteIni(c.ini);
     harness.Gateway().Clear();
     harness.Gateway().Push(Script::Http("200 OK", "12345"));
-    const Outcome outcome = harness.Send(kNumero, c.message);
+    const Outcome outcome = harness.Send(kNumber, c.message);
     EXPECT_EQ(outcome.result, 1);
     EXPECT_EQ(Utf8(outcome.text), "12345");
     const std::vector<std::string> requests = harness.Gateway().Requests();
@@ -258,7 +258,7 @@ void CheckReplies(Harness& harness) {
   harness.Gateway().Clear();
   harness.Gateway().Push(Script::Http("302 Found", "", "Location: http://" MIVORA_GATEWAY_HOST "/outra\r\n"));
   harness.Gateway().Push(Script::Http("200 OK", "12345"));  // would answer a second request
-  const Outcome outcome = harness.Send(kNumero, u"oi");
+  const Outcome outcome = harness.Send(kNumber, u"oi");
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(Utf8(outcome.text), Utf8(Failed(u"HTTP/1.1 302 Found")));
   EXPECT_EQ(harness.Gateway().Requests().size(), 1u);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "fixtures/BytesSource.h"
 #include "http/Failure.h"
 #include "http/Limits.h"
 #include "http/ReplyParser.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fixtures/IniLookups.h"
 #include "gateway/IniFile.h"
 #include "platform/FileSystem.h"
 

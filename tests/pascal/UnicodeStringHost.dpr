@@ -13,17 +13,17 @@ program UnicodeStringHost;
 uses
   Mivora;
 
-function SendSMSByIndex(Numero, Mensagem: PWideChar; var Retorno: PWideChar): LongInt; stdcall;
+function SendSMSByIndex(Number, Message: PWideChar; var Retorno: PWideChar): LongInt; stdcall;
   external MivoraLibrary index 1;
 
 type
-  TSend = function(Numero, Mensagem: PWideChar; var Retorno: PWideChar): LongInt; stdcall;
+  TSend = function(Number, Message: PWideChar; var Retorno: PWideChar): LongInt; stdcall;
 
 const
-  NumeroConstante: UnicodeString = '1199998888';
-  RetornoConstante: UnicodeString = 'antes da chamada';
-  NumeroInvalido = 'Número do celular inválido.';
-  TextoVazio = 'Texto da mensagem está vazio.';
+  ConstantNumber: UnicodeString = '1199998888';
+  ConstantRetorno: UnicodeString = 'antes da chamada';
+  InvalidNumber = 'Número do celular inválido.';
+  EmptyText = 'Texto da mensagem está vazio.';
 
 var
   Checks, Failures: Integer;
@@ -85,25 +85,25 @@ end;
 
 { One call and the checks on what comes back: the result, the text (WantText ''
   means the next message id), Retorno's count, and the inputs' counts as before. }
-procedure Expect(const Name: AnsiString; Send: TSend; Numero, Mensagem: Pointer; var Retorno: PWideChar;
+procedure Expect(const Name: AnsiString; Send: TSend; Number, Message: Pointer; var Retorno: PWideChar;
   WantResult: LongInt; WantText: UnicodeString);
 var
-  Resultado, NumeroCount, MensagemCount: LongInt;
-  Texto: UnicodeString;
+  SendResult, NumberCount, MessageCount: LongInt;
+  OutcomeText: UnicodeString;
 begin
   if WantText = '' then
   begin
     WantText := IdText(NextId);
     Inc(NextId);
   end;
-  NumeroCount := CountOrZero(Numero);
-  MensagemCount := CountOrZero(Mensagem);
-  Resultado := Send(Numero, Mensagem, Retorno);
-  Texto := HostTextToString(Retorno);
-  Check(Resultado = WantResult, Name + ': result');
-  Check((CountOrZero(Numero) = NumeroCount) and (CountOrZero(Mensagem) = MensagemCount),
+  NumberCount := CountOrZero(Number);
+  MessageCount := CountOrZero(Message);
+  SendResult := Send(Number, Message, Retorno);
+  OutcomeText := HostTextToString(Retorno);
+  Check(SendResult = WantResult, Name + ': result');
+  Check((CountOrZero(Number) = NumberCount) and (CountOrZero(Message) = MessageCount),
     Name + ': the inputs'' counts are given back');
-  Check(Texto = WantText, Name + ': text "' + Shown(Texto) + '", expected "' + Shown(WantText) + '"');
+  Check(OutcomeText = WantText, Name + ': text "' + Shown(OutcomeText) + '", expected "' + Shown(WantText) + '"');
   Check((Retorno <> nil) and (CountOf(Retorno) = 1), Name + ': Retorno holds its text with the count 1');
   if Retorno <> nil then
   begin
@@ -115,86 +115,86 @@ end;
 
 procedure UnicodeStrings;
 var
-  Numero, Outro, Mensagem: UnicodeString;
-  Retorno, Constante: PWideChar;
+  Number, Other, Message: UnicodeString;
+  Retorno, ConstantText: PWideChar;
 begin
-  Numero := '1199998888';
-  UniqueString(Numero);
-  Mensagem := 'Olá do Free Pascal';
-  UniqueString(Mensagem);
-  Check(CountOf(Pointer(Numero)) = 1, 'a fresh UnicodeString has the count 1');
+  Number := '1199998888';
+  UniqueString(Number);
+  Message := 'Olá do Free Pascal';
+  UniqueString(Message);
+  Check(CountOf(Pointer(Number)) = 1, 'a fresh UnicodeString has the count 1');
   Retorno := nil;
-  Expect('count 1, by name', SendSMS, Pointer(Numero), Pointer(Mensagem), Retorno, 1, '');
-  Check((Numero = '1199998888') and (Mensagem = 'Olá do Free Pascal'), 'inputs unchanged');
+  Expect('count 1, by name', SendSMS, Pointer(Number), Pointer(Message), Retorno, 1, '');
+  Check((Number = '1199998888') and (Message = 'Olá do Free Pascal'), 'inputs unchanged');
 
-  Outro := Numero;
-  Check(CountOf(Pointer(Numero)) = 2, 'a shared UnicodeString has the count 2');
-  Expect('count 2, by index 1', SendSMSByIndex, Pointer(Outro), Pointer(Mensagem), Retorno, 1, '');
+  Other := Number;
+  Check(CountOf(Pointer(Number)) = 2, 'a shared UnicodeString has the count 2');
+  Expect('count 2, by index 1', SendSMSByIndex, Pointer(Other), Pointer(Message), Retorno, 1, '');
 
-  Check(CountOf(Pointer(NumeroConstante)) = -1, 'a constant UnicodeString has the count -1');
-  Expect('count -1', SendSMS, Pointer(NumeroConstante), Pointer(Mensagem), Retorno, 1, '');
-  Check(NumeroConstante = '1199998888', 'the constant is unchanged');
+  Check(CountOf(Pointer(ConstantNumber)) = -1, 'a constant UnicodeString has the count -1');
+  Expect('count -1', SendSMS, Pointer(ConstantNumber), Pointer(Message), Retorno, 1, '');
+  Check(ConstantNumber = '1199998888', 'the constant is unchanged');
 
-  Constante := PWideChar(Pointer(RetornoConstante));
-  Retorno := Constante;
-  Expect('Retorno holding a constant', SendSMSByIndex, Pointer(Numero), Pointer(Mensagem), Retorno, 1, '');
-  Check(Retorno <> Constante, 'the constant is replaced');
-  Check((CountOf(Constante) = -1) and (RetornoConstante = 'antes da chamada'), 'the constant is untouched');
+  ConstantText := PWideChar(Pointer(ConstantRetorno));
+  Retorno := ConstantText;
+  Expect('Retorno holding a constant', SendSMSByIndex, Pointer(Number), Pointer(Message), Retorno, 1, '');
+  Check(Retorno <> ConstantText, 'the constant is replaced');
+  Check((CountOf(ConstantText) = -1) and (ConstantRetorno = 'antes da chamada'), 'the constant is untouched');
 
-  Expect('empty message (nil)', SendSMS, Pointer(Numero), nil, Retorno, 0, TextoVazio);
-  Expect('nine digits', SendSMS, Pointer(UnicodeString('119999888')), Pointer(Mensagem), Retorno, 0,
-    NumeroInvalido);
+  Expect('empty message (nil)', SendSMS, Pointer(Number), nil, Retorno, 0, EmptyText);
+  Expect('nine digits', SendSMS, Pointer(UnicodeString('119999888')), Pointer(Message), Retorno, 0,
+    InvalidNumber);
 end;
 
 procedure EightBitStrings;
 var
-  Numero, Mensagem: UnicodeString;
-  Numero8, Mensagem8: UTF8String;
-  NumeroAnsi, MensagemAnsi: AnsiString;
+  Number, Message: UnicodeString;
+  Number8, Message8: UTF8String;
+  NumberAnsi, MessageAnsi: AnsiString;
   Retorno: PWideChar;
 begin
   { Converted at run time, as a program's own texts are (a converted literal would
     be a constant of the compiler's making). }
-  Numero := '1199998888';
-  UniqueString(Numero);
-  Mensagem := 'Olá em 8 bits';
-  UniqueString(Mensagem);
-  Numero8 := UTF8Encode(Numero);
-  Mensagem8 := UTF8Encode(Mensagem);
-  Check((HeaderOf(Pointer(Mensagem8))^.CodePage = 65001) and (HeaderOf(Pointer(Mensagem8))^.ElementSize = 1),
+  Number := '1199998888';
+  UniqueString(Number);
+  Message := 'Olá em 8 bits';
+  UniqueString(Message);
+  Number8 := UTF8Encode(Number);
+  Message8 := UTF8Encode(Message);
+  Check((HeaderOf(Pointer(Message8))^.CodePage = 65001) and (HeaderOf(Pointer(Message8))^.ElementSize = 1),
     'a UTF8String has the code page 65001 and 1-byte elements');
   Retorno := nil;
-  Expect('UTF8String', SendSMS, Pointer(Numero8), Pointer(Mensagem8), Retorno, 1, '');
-  Check(Mensagem8 = UTF8Encode(Mensagem), 'UTF8String unchanged');
-  Numero8 := UTF8Encode(Copy(Numero, 1, 9));
-  Expect('UTF8String of nine digits', SendSMS, Pointer(Numero8), Pointer(Mensagem8), Retorno, 0, NumeroInvalido);
+  Expect('UTF8String', SendSMS, Pointer(Number8), Pointer(Message8), Retorno, 1, '');
+  Check(Message8 = UTF8Encode(Message), 'UTF8String unchanged');
+  Number8 := UTF8Encode(Copy(Number, 1, 9));
+  Expect('UTF8String of nine digits', SendSMS, Pointer(Number8), Pointer(Message8), Retorno, 0, InvalidNumber);
 
-  NumeroAnsi := AnsiString(Numero);
-  MensagemAnsi := AnsiString(Mensagem);
-  Check((HeaderOf(Pointer(MensagemAnsi))^.CodePage = DefaultSystemCodePage) and
-    (HeaderOf(Pointer(MensagemAnsi))^.ElementSize = 1) and (CountOf(Pointer(MensagemAnsi)) = 1),
+  NumberAnsi := AnsiString(Number);
+  MessageAnsi := AnsiString(Message);
+  Check((HeaderOf(Pointer(MessageAnsi))^.CodePage = DefaultSystemCodePage) and
+    (HeaderOf(Pointer(MessageAnsi))^.ElementSize = 1) and (CountOf(Pointer(MessageAnsi)) = 1),
     'an AnsiString has the system code page, 1-byte elements and the count 1');
-  Expect('AnsiString', SendSMSByIndex, Pointer(NumeroAnsi), Pointer(MensagemAnsi), Retorno, 1, '');
-  Check(UnicodeString(MensagemAnsi) = Mensagem, 'AnsiString unchanged');
+  Expect('AnsiString', SendSMSByIndex, Pointer(NumberAnsi), Pointer(MessageAnsi), Retorno, 1, '');
+  Check(UnicodeString(MessageAnsi) = Message, 'AnsiString unchanged');
 end;
 
 procedure RetornoPassedBack(Calls: Integer);
 var
-  Numero, Mensagem: UnicodeString;
+  Number, Message: UnicodeString;
   Retorno: PWideChar;
   I, Before: Integer;
   Send: TSend;
 begin
-  Numero := '1199998888';
-  UniqueString(Numero);
-  Mensagem := 'Mensagem repetida';
-  UniqueString(Mensagem);
+  Number := '1199998888';
+  UniqueString(Number);
+  Message := 'Mensagem repetida';
+  UniqueString(Message);
   Retorno := nil;
   Before := Failures;
   for I := 1 to Calls do
   begin
     if Odd(I) then Send := SendSMS else Send := SendSMSByIndex;
-    Expect('call ' + Shown(IdText(I)), Send, Pointer(Numero), Pointer(Mensagem), Retorno, 1, '');
+    Expect('call ' + Shown(IdText(I)), Send, Pointer(Number), Pointer(Message), Retorno, 1, '');
   end;
   WriteLn(Calls, ' calls passing Retorno back: ', Failures - Before, ' failed checks');
 end;

@@ -20,21 +20,20 @@ namespace {
 
 using fake_gateway::Script;
 
-const std::u16string kUrl =
-    u"http://localhost/api/Mivora/?usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=oi";
+const std::string kTarget = "/api/Mivora/?usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=oi";
 
 class HttpsClient : public ::testing::Test {
  protected:
-  http::Endpoint Endpoint(http::Scheme scheme) const {
-    return {u"localhost", scheme == http::Scheme::kHttps ? kTlsPort : kGatewayPort, 2000, 3000, scheme};
+  http::Endpoint Endpoint(http::Scheme scheme, std::string_view host) const {
+    return {std::string(host), scheme == http::Scheme::kHttps ? kTlsPort : kGatewayPort, 2000, 3000, scheme};
   }
 
   // The reply body, or the failure text.
-  std::string Get(http::Scheme scheme, const std::u16string& url = kUrl) {
-    const http::Endpoint endpoint = Endpoint(scheme);
+  std::string Get(http::Scheme scheme, const std::string& target = kTarget, std::string_view host = "localhost") {
+    const http::Endpoint endpoint = Endpoint(scheme, host);
     try {
       http::HttpClient client(endpoint);
-      return text::EncodeUtf8(client.Get(url));
+      return text::EncodeUtf8(client.Get(target));
     } catch (const http::Failure& failure) {
       return "failure: " + text::EncodeUtf8(failure.message());
     }
@@ -47,11 +46,7 @@ class HttpsClient : public ::testing::Test {
     front.ForgetFinished();
     gateway.Clear();
     gateway.Push(script);
-    return Get(http::Scheme::kHttps, UrlFor(host));
-  }
-
-  static std::u16string UrlFor(std::string_view host) {
-    return u"http://" + text::DecodeLatin1(host) + kUrl.substr(kUrl.find(u"/api/"));
+    return Get(http::Scheme::kHttps, kTarget, host);
   }
 
   static constexpr std::uint16_t kGatewayPort = MIVORA_GATEWAY_PORT;
@@ -191,7 +186,7 @@ TEST_F(HttpsClient, ThreadsShareOneVerificationStore) {
       for (int i = 0; i < kCalls; ++i) {
         const std::string query =
             "usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=t" + std::to_string(t) + "c" + std::to_string(i);
-        if (Get(http::Scheme::kHttps, u"http://localhost/api/Mivora/?" + text::DecodeLatin1(query)) != query) ++wrong;
+        if (Get(http::Scheme::kHttps, "/api/Mivora/?" + query) != query) ++wrong;
       }
     });
   }

@@ -20,7 +20,7 @@ namespace {
 
 using fake_gateway::Script;
 
-constexpr std::u16string_view kNumero = u"1198765432";
+constexpr std::u16string_view kNumber = u"1198765432";
 const std::string kIni = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=loja1\r\nSENHA=segredo\r\nFROM=Loja\r\n";
 
 std::size_t WorkingSet() {
@@ -43,7 +43,7 @@ class HttpsThroughDll : public ::testing::Test {
     tls_front::SetFrontMode(mode);
     harness.Gateway().Clear();
     harness.Gateway().Push(script);
-    return harness.Send(kNumero, u"oi");
+    return harness.Send(kNumber, u"oi");
   }
 
   wine_host::WineHarness harness;
@@ -142,7 +142,7 @@ TEST_F(HttpsThroughDll, ServerNameAndClosingAlert) {
     tls_front::ForgetFinishedSessions();
     harness.Gateway().Clear();
     harness.Gateway().Push(Script::Http("200 OK", "12345"));
-    const cases::Outcome outcome = harness.Send(kNumero, u"oi");
+    const cases::Outcome outcome = harness.Send(kNumber, u"oi");
     EXPECT_EQ(outcome.result, 1);
     EXPECT_EQ(tls_front::NextFinishedSession(), c.seen);
   }
@@ -160,7 +160,7 @@ TEST_F(HttpsThroughDll, ManyCallsHoldNothing) {
   std::size_t memoryAfterWarmUp = 0;
   int wrong = 0;
   for (int i = 1; i <= kCalls; ++i) {
-    const cases::Outcome outcome = harness.Send(kNumero, u"Pedido 4711 enviado hoje");
+    const cases::Outcome outcome = harness.Send(kNumber, u"Pedido 4711 enviado hoje");
     if (outcome.result != 1 || outcome.text != u"48151623") ++wrong;
     if (i % 200 == 0) harness.Gateway().Clear();  // the gateway's own records of the requests
     if (i == kWarmUp) memoryAfterWarmUp = WorkingSet();

@@ -11,11 +11,11 @@ TEST(ValidaTelefone, OnlyTheLengthCounts) {
   } cases[] = {{u"1198765432", true}, {u" 119876543", true},   {u"abcdefghij", true},
                {u"119876543", false}, {u"11987654321", false}, {u"", false}};
   for (const auto& c : cases) {
-    regSMS registro;
+    regSMS record;
     std::u16string retorno = u"old";
-    EXPECT_EQ(registro.ValidaTelefone(c.number, retorno), c.ok);
+    EXPECT_EQ(record.ValidaTelefone(c.number, retorno), c.ok);
     EXPECT_EQ(retorno, c.ok ? u"" : u"Número do celular inválido.");
-    EXPECT_EQ(registro.Telefone, c.ok ? c.number : u"");
+    EXPECT_EQ(record.Telefone, c.ok ? c.number : u"");
   }
 }
 
@@ -33,11 +33,11 @@ TEST(ValidaMensagem, TrimsLimitsAndTurnsSpacesIntoPlus) {
       {u" \t ", true, u""},
   };
   for (const auto& c : cases) {
-    regSMS registro;
+    regSMS record;
     std::u16string retorno = u"old";
-    EXPECT_EQ(registro.ValidaMensagem(c.message, retorno), c.ok);
+    EXPECT_EQ(record.ValidaMensagem(c.message, retorno), c.ok);
     EXPECT_EQ(retorno, c.ok ? u"" : u"Mensagem extensa. Máximo de 160 caracteres.");
-    EXPECT_EQ(registro.Mensagem, c.stored);
+    EXPECT_EQ(record.Mensagem, c.stored);
   }
 }
 
@@ -61,10 +61,10 @@ TEST(TraduzErro, KnownCodesAndEverythingElse) {
       {u" -8", u"Erro inesperado"},
       {u"ok", u"Erro inesperado"},
   };
-  const regSMS registro;
+  const regSMS record;
   for (const auto& c : cases) {
     std::u16string retorno = u"old";
-    registro.TraduzErro(c.reply, retorno);
+    record.TraduzErro(c.reply, retorno);
     EXPECT_EQ(retorno, c.text);
   }
 }

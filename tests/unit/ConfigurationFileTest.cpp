@@ -22,7 +22,7 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::u16string kSemArquivo = u"Arquivo Mivora.ini não existe.";
+const std::u16string kNoIniFileText = u"Arquivo Mivora.ini não existe.";
 const std::u16string kParametros = u"Erro no Mivora.ini. Parâmetros inválidos.";
 
 const std::string kAccount = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=loja\r\nSENHA=segredo\r\nFROM=Loja\r\n";
@@ -104,7 +104,7 @@ TEST_F(ConfigurationFile, OnlyARegularFileCounts) {
     EXPECT_EQ(outcome.ok, c.present);
     EXPECT_EQ(outcome.record.ComErro, !c.present);
     if (!c.present) {
-      EXPECT_EQ(outcome.retorno, kSemArquivo);
+      EXPECT_EQ(outcome.retorno, kNoIniFileText);
     }
   }
 }

@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::u16string kSemArquivo = u"Arquivo Mivora.ini não existe.";
+const std::u16string kNoIniFileText = u"Arquivo Mivora.ini não existe.";
 const std::u16string kParametros = u"Erro no Mivora.ini. Parâmetros inválidos.";
-const std::u16string kTipo = u"Tipo de arquivo INI inválido.";
+const std::u16string kWrongTypeText = u"Tipo de arquivo INI inválido.";
 
 class LeConfiguracao : public ::testing::Test {
  protected:
@@ -51,7 +51,7 @@ TEST_F(LeConfiguracao, FailuresEndWithTheirMessage) {
     std::string file;  // empty: no file
     std::u16string message;
   } cases[] = {
-      {"no file", "", kSemArquivo},
+      {"no file", "", kNoIniFileText},
       {"without [GERAL]", "[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
       {"without TIPO", "[GERAL]\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
       {"without LOGIN", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
@@ -59,8 +59,8 @@ TEST_F(LeConfiguracao, FailuresEndWithTheirMessage) {
       {"without FROM", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\n", kParametros},
       {"SENHA without \"=\"", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA\r\nFROM=f\r\n", kParametros},
       {"empty file", "\xEF\xBB\xBF", kParametros},
-      {"type in lower case", Account("talviren", "u", "s", "f"), kTipo},
-      {"another type", Account("TALVIREN2", "u", "s", "f"), kTipo},
+      {"type in lower case", Account("talviren", "u", "s", "f"), kWrongTypeText},
+      {"another type", Account("TALVIREN2", "u", "s", "f"), kWrongTypeText},
       {"a missing key is found before a wrong type", "[GERAL]\r\nTIPO=x\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\n",
        kParametros},
   };
@@ -79,7 +79,7 @@ TEST_F(LeConfiguracao, ADirectoryNamedMivoraIniIsNoFile) {
   fs::create_directory(dir_ / "Mivora.ini");
   const Result result = Read();
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.retorno, kSemArquivo);
+  EXPECT_EQ(result.retorno, kNoIniFileText);
 }
 
 TEST_F(LeConfiguracao, ValuesReachTheRecordAsRead) {
@@ -122,9 +122,9 @@ TEST_F(LeConfiguracao, ALongValueIsCutTo2047Units) {
 
 TEST_F(LeConfiguracao, TheFileIsReadAnewOnEveryCall) {
   Write(Account("talviren", "u", "s", "f"));
-  EXPECT_EQ(Read().retorno, kTipo);
+  EXPECT_EQ(Read().retorno, kWrongTypeText);
   Write(Account("TALVIREN", "outro", "s", "f"));
   EXPECT_EQ(Read().record.Login, u"outro");
   fs::remove(dir_ / "Mivora.ini");
-  EXPECT_EQ(Read().retorno, kSemArquivo);
+  EXPECT_EQ(Read().retorno, kNoIniFileText);
 }

@@ -14,18 +14,18 @@ TEST(ParseServerAddress, AcceptsHostPortAndHttp) {
   const struct {
     std::u16string text;
     Scheme scheme;
-    std::u16string host;
+    std::string host;
     unsigned short port;
   } cases[] = {
-      {u"sms.example.com", Scheme::kHttp, u"sms.example.com", 80},
-      {u"10.0.0.7:8080", Scheme::kHttp, u"10.0.0.7", 8080},
-      {u"http://sandbox-1.example.com", Scheme::kHttp, u"sandbox-1.example.com", 80},
-      {u"Http://Sandbox:65535", Scheme::kHttp, u"Sandbox", 65535},
-      {u"localhost:00080", Scheme::kHttp, u"localhost", 80},
-      {u"https://sms.example.com", Scheme::kHttps, u"sms.example.com", 443},
-      {u"HTTPS://sms.example.com:8443", Scheme::kHttps, u"sms.example.com", 8443},
-      {u"HTTPS://Gateway.Example:1", Scheme::kHttps, u"Gateway.Example", 1},
-      {u"https://host:00443", Scheme::kHttps, u"host", 443},
+      {u"sms.example.com", Scheme::kHttp, "sms.example.com", 80},
+      {u"10.0.0.7:8080", Scheme::kHttp, "10.0.0.7", 8080},
+      {u"http://sandbox-1.example.com", Scheme::kHttp, "sandbox-1.example.com", 80},
+      {u"Http://Sandbox:65535", Scheme::kHttp, "Sandbox", 65535},
+      {u"localhost:00080", Scheme::kHttp, "localhost", 80},
+      {u"https://sms.example.com", Scheme::kHttps, "sms.example.com", 443},
+      {u"HTTPS://sms.example.com:8443", Scheme::kHttps, "sms.example.com", 8443},
+      {u"HTTPS://Gateway.Example:1", Scheme::kHttps, "Gateway.Example", 1},
+      {u"https://host:00443", Scheme::kHttps, "host", 443},
   };
   for (const auto& c : cases) {
     const auto address = gateway::ParseServerAddress(c.text);
@@ -75,7 +75,7 @@ TEST(ApplyConnectionKeys, EachKeyReplacesOnlyItsOwnPart) {
 
   const auto server = Apply({u"gw.example.com", std::nullopt, std::nullopt}, invalidKey);
   ASSERT_TRUE(server.has_value());
-  EXPECT_EQ(server->endpoint.host, u"gw.example.com");
+  EXPECT_EQ(server->endpoint.host, "gw.example.com");
   EXPECT_EQ(server->endpoint.port, 80);
   EXPECT_EQ(server->endpoint.connectTimeoutMs, gateway::GatewayEndpoint().connectTimeoutMs);
   EXPECT_EQ(server->server, Origin::kIniFile);

@@ -5,6 +5,7 @@
 #include "boundary/HostString.h"
 #include "boundary/OutcomeTexts.h"
 #include "boundary/SendSMS.h"
+#include "fixtures/OutcomeTextsHeld.h"
 #include "mivora.h"
 
 using namespace boundary;
@@ -17,10 +18,10 @@ TEST(HeldInput, HoldsOneReferenceForItsLifetimeAndLeavesConstants) {
     HeldInput heldConstant(constant);
     EXPECT_EQ(mivora_header_of(text)->ref_count, 2);
     EXPECT_EQ(mivora_header_of(constant)->ref_count, -1);
-    EXPECT_EQ(held.Text(), u"abc");
+    EXPECT_EQ(std::u16string(held.Units()), u"abc");
   }
   EXPECT_EQ(mivora_header_of(text)->ref_count, 1);
-  EXPECT_EQ(HeldInput(nullptr).Text(), u"");
+  EXPECT_EQ(std::u16string(HeldInput(nullptr).Units()), u"");
   mivora_free_text(text);
   mivora_free_text(constant);
 }
@@ -36,7 +37,7 @@ TEST(HeldInput, EightBitTextsAreConvertedByCodePage) {
   };
   for (const auto& c : cases) {
     mivora_char* text = mivora_make_text8(c.bytes, static_cast<std::int32_t>(std::strlen(c.bytes)), c.codePage);
-    EXPECT_EQ(HeldInput(text).Text(), c.text);
+    EXPECT_EQ(std::u16string(HeldInput(text).Units()), c.text);
     mivora_free_text(text);
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fixtures/BytesSource.h"
 #include "fixtures/Fixtures.h"
 #include "http/Limits.h"
 #include "http/ReplyParser.h"

@@ -112,7 +112,7 @@ namespace {
 // test if asked again, or raise a failure as a socket would.
 class ScriptedSource : public ByteSource {
  public:
-  ScriptedSource(std::string bytes, std::optional<std::u16string> failure)
+  ScriptedSource(std::string bytes, std::optional<Failure> failure)
       : bytes_(std::move(bytes)), failure_(std::move(failure)) {}
   std::size_t Read(char* buffer, std::size_t size) override {
     if (!bytes_.empty()) {
@@ -121,7 +121,7 @@ class ScriptedSource : public ByteSource {
       bytes_.erase(0, n);
       return n;
     }
-    if (failure_) throw Failure(*failure_);
+    if (failure_) throw *failure_;
     EXPECT_FALSE(closed_) << "read again after the close";
     closed_ = true;
     return 0;
@@ -129,18 +129,18 @@ class ScriptedSource : public ByteSource {
 
  private:
   std::string bytes_;
-  std::optional<std::u16string> failure_;
+  std::optional<Failure> failure_;
   bool closed_ = false;
 };
 
 }  // namespace
 
 TEST(ReadReply, SourceFailuresPassThroughAndTheCloseIsFinal) {
-  ScriptedSource timesOut(kOk + "Content-Length: 9\r\n\r\n12", u"Read timed out.");
+  ScriptedSource timesOut(kOk + "Content-Length: 9\r\n\r\n12", Failure(Reason::kReadTimeout));
   EXPECT_EQ(Outcome(timesOut), "failure: Read timed out.");
-  ScriptedSource reset("HTTP/1.1 20", u"Socket Error # 10054\r\nConnection reset by peer.");
+  ScriptedSource reset("HTTP/1.1 20", Failure::Socket(10054));
   EXPECT_EQ(Outcome(reset), "failure: Socket Error # 10054\r\nConnection reset by peer.");
-  ScriptedSource statusWins("HTTP/1.1 404 Not Found\r\n\r\npartial", u"Read timed out.");
+  ScriptedSource statusWins("HTTP/1.1 404 Not Found\r\n\r\npartial", Failure(Reason::kReadTimeout));
   EXPECT_EQ(Outcome(statusWins), "failure: HTTP/1.1 404 Not Found");
   for (const std::string& bytes : {kOk + "\r\nbody", kOk + "Content-Length: 9\r\n\r\nshort", std::string("HTTP/1.1")}) {
     ScriptedSource closes(bytes, std::nullopt);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/IniLookups.h"
 #include "gateway/IniFile.h"
 
 using gateway::IniKey;

@@ -3,6 +3,7 @@
 // at a time, and must give the same text or the same failure.
 #include <gtest/gtest.h>
 
+#include "fixtures/BytesSource.h"
 #include "http/Failure.h"
 #include "http/Limits.h"
 #include "http/ReplyParser.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fixtures/BytesSource.h"
 #include "http/ByteSource.h"
 #include "http/Failure.h"
 #include "http/ReplyParser.h"

@@ -1,26 +1,24 @@
-// The request head and the reply's header fields where they are written in place:
-// backslashes and their look-alikes in the URL, and a head whose fields outgrow
+// The request and the reply's header fields where they are written in place:
+// backslashes and their look-alikes in the values, and a head whose fields outgrow
 // the reader's small store before the fields that matter arrive.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "fixtures/BytesSource.h"
+#include "gateway/RequestTarget.h"
+#include "gateway/regSMS.h"
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
-#include "http/RequestHead.h"
 #include "text/Charsets.h"
 
 namespace {
 
-std::string RequestLine(std::u16string_view url) {
-  const std::string head = http::BuildRequestHead(url);
-  return head.substr(0, head.find("\r\n"));
-}
-
-std::string HostLine(std::u16string_view url) {
-  const std::string head = http::BuildRequestHead(url);
-  const std::size_t host = head.find("Host: ");
-  return head.substr(host, head.find("\r\n", host) - host);
+std::string TargetFor(std::u16string_view login, std::u16string_view text) {
+  gateway::regSMS record;
+  record.Login = login;
+  record.TrimmedMessage = text;
+  return gateway::BuildRequestTarget(record);
 }
 
 std::string Outcome(const std::string& bytes, std::size_t piece) {
@@ -34,13 +32,11 @@ std::string Outcome(const std::string& bytes, std::size_t piece) {
 
 }  // namespace
 
-TEST(RequestHead, OnlyTheBackslashItselfBecomesASlash) {
-  // A fullwidth backslash reduces to "\" and stays one; the scheme may be written with backslashes.
-  EXPECT_EQ(RequestLine(u"http://h/a\\b\uFF3Cc\uFE68d"), "GET /a/b\\c\\d HTTP/1.1");
-  EXPECT_EQ(RequestLine(u"http:\\\\h\\x"), "GET /x HTTP/1.1");
-  EXPECT_EQ(HostLine(u"http:\\\\h\\x"), "Host: h");
-  EXPECT_EQ(HostLine(u"http://h\uFF3Cx/y"), "Host: h\\x");
-  EXPECT_EQ(RequestLine(u"h\\"), "GET / HTTP/1.1");
+TEST(RequestTarget, EveryBackslashAndItsLookAlikesArriveEscaped) {
+  // A fullwidth or small backslash reduces to "\" and is escaped as one: no value
+  // puts a backslash (or a "/" in its place) on the wire.
+  EXPECT_EQ(TargetFor(u"dom\\u\uFF3Cx\uFE68y", u"a\\b\uFF3Cc"),
+            "/api/Mivora/?usuario=dom%5Cu%5Cx%5Cy&senha=&de=&para=&texto=a%5Cb%5Cc");
 }
 
 TEST(ReplyFields, FieldsAfterManyLongOnesAreFoundWhole) {

@@ -1,8 +1,9 @@
-// The request as the gateway receives it: escaped values, the URL, the reduction
-// to US-ASCII and the request head, byte for byte.
+// The request as the gateway receives it: escaped values, the request target, the
+// reduction to US-ASCII and the request head, byte for byte.
 #include <gtest/gtest.h>
 
-#include "gateway/RequestUrl.h"
+#include "fixtures/BestFitText.h"
+#include "gateway/RequestTarget.h"
 #include "gateway/regSMS.h"
 #include "http/RequestHead.h"
 #include "text/BestFit.h"
@@ -14,13 +15,24 @@ using namespace text;
 
 namespace {
 
-std::string Ascii(std::u16string_view text) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    EXPECT_LT(unit, 0x80) << "not reduced to ASCII";
-    bytes.push_back(static_cast<char>(unit));
-  }
-  return bytes;
+// The bytes of the target between "name=" and the next "&" (or the end).
+std::string Field(const std::string& target, std::string_view name) {
+  const std::size_t start = target.find(std::string(name) + "=");
+  EXPECT_NE(start, std::string::npos) << target;
+  const std::size_t value = start + name.size() + 1;
+  return target.substr(value, target.find('&', value) - value);
+}
+
+// One value as the query carries it: sent as the login, then as the message.
+std::string EscapeQueryValue(std::u16string_view value) {
+  regSMS record;
+  record.Login = value;
+  return Field(BuildRequestTarget(record), "usuario");
+}
+std::string EscapeMessageValue(std::u16string_view text) {
+  regSMS record;
+  record.TrimmedMessage = text;
+  return Field(BuildRequestTarget(record), "texto");
 }
 
 }  // namespace
@@ -49,27 +61,27 @@ TEST(EscapeQueryValue, ReservedAndControlCodesAsHexEverythingElseKept) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(text::EncodeUtf8(c.value));
-    EXPECT_EQ(Ascii(EscapeQueryValue(c.value)), c.escaped);
+    EXPECT_EQ(EscapeQueryValue(c.value), c.escaped);
   }
 }
 
 TEST(EscapeMessageValue, SpacesTravelAsPlusLiteralPlusAsHex) {
-  EXPECT_EQ(Ascii(EscapeMessageValue(u"a b  c")), "a+b++c");
-  EXPECT_EQ(Ascii(EscapeMessageValue(u"1+1 = 2")), "1%2B1+%3D+2");
-  EXPECT_EQ(Ascii(EscapeMessageValue(u"a\u00A0b\u3000c")), "a+b+c");
-  EXPECT_EQ(Ascii(EscapeMessageValue(u"l1\r\nl2\\")), "l1%0D%0Al2%5C");
+  EXPECT_EQ(EscapeMessageValue(u"a b  c"), "a+b++c");
+  EXPECT_EQ(EscapeMessageValue(u"1+1 = 2"), "1%2B1+%3D+2");
+  EXPECT_EQ(EscapeMessageValue(u"a\u00A0b\u3000c"), "a+b+c");
+  EXPECT_EQ(EscapeMessageValue(u"l1\r\nl2\\"), "l1%0D%0Al2%5C");
 }
 
-TEST(BuildRequestUrl, TemplateWithTheFiveValuesInOrder) {
-  regSMS registro;
+TEST(BuildRequestTarget, TheFiveValuesInOrder) {
+  regSMS record;
   std::u16string retorno;
-  ASSERT_TRUE(registro.ValidaTelefone(u"1198765432", retorno));
-  ASSERT_TRUE(registro.ValidaMensagem(u"  Oi + tchau  ", retorno));
-  registro.Login = u"loja";
-  registro.Senha = u"s e+";
-  registro.From = u"A&B";
-  EXPECT_EQ(Ascii(BuildRequestUrl(registro, u"sms.example")),
-            "http://sms.example/api/Mivora/?usuario=loja&senha=s%20e%2B&de=A%26B&para=1198765432&texto=Oi+%2B+tchau");
+  ASSERT_TRUE(record.ValidaTelefone(u"1198765432", retorno));
+  ASSERT_TRUE(record.ValidaMensagem(u"  Oi + tchau  ", retorno));
+  record.Login = u"loja";
+  record.Senha = u"s e+";
+  record.From = u"A&B";
+  EXPECT_EQ(BuildRequestTarget(record),
+            "/api/Mivora/?usuario=loja&senha=s%20e%2B&de=A%26B&para=1198765432&texto=Oi+%2B+tchau");
 }
 
 TEST(BestFit, LatinLettersLoseTheirDiacritics) {
@@ -105,7 +117,7 @@ TEST(BestFit, TypographyToPlainFormsAndTheRestToOneQuestionMark) {
 }
 
 TEST(BuildRequestHead, RequestLineFourHeadersEmptyLine) {
-  EXPECT_EQ(BuildRequestHead(u"http://sms.example/api/Mivora/?usuario=a&texto=b+c"),
+  EXPECT_EQ(BuildRequestHead("sms.example", "/api/Mivora/?usuario=a&texto=b+c"),
             "GET /api/Mivora/?usuario=a&texto=b+c HTTP/1.1\r\n"
             "Host: sms.example\r\n"
             "Accept: text/html, */*\r\n"
@@ -114,15 +126,10 @@ TEST(BuildRequestHead, RequestLineFourHeadersEmptyLine) {
             "\r\n");
 }
 
-TEST(BuildRequestHead, BackslashesBecomeSlashesBeforeTheUrlIsTakenApart) {
-  const std::string head = BuildRequestHead(u"http://sms.example\\api\\x/?q=a\\b?c");
-  EXPECT_EQ(head.substr(0, head.find("\r\n\r\n") + 4),
-            "GET /api/x/?q=a/b?c HTTP/1.1\r\nHost: sms.example\r\nAccept: text/html, */*\r\n"
-            "Accept-Encoding: identity\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n");
-}
-
-TEST(BuildRequestHead, WhatIsLeftOutsideAsciiIsReducedOneByteEach) {
-  const std::string head = BuildRequestHead(u"http://h/?t=a\u00E7\u00E3o\U0001F600");
-  EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET /?t=acao? HTTP/1.1");
-  EXPECT_EQ(BuildRequestHead(u"http://h").substr(0, 16), "GET / HTTP/1.1\r\n");
+TEST(BuildRequestTarget, WhatIsLeftOutsideAsciiIsReducedOneByteEach) {
+  regSMS record;
+  record.TrimmedMessage = u"a\u00E7\u00E3o\U0001F600";
+  const std::string target = BuildRequestTarget(record);
+  EXPECT_EQ(target, "/api/Mivora/?usuario=&senha=&de=&para=&texto=acao?");
+  for (const char byte : target) EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
 }

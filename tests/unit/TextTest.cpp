@@ -20,10 +20,7 @@ TEST(Text, ReplaceAllIsLeftToRightAndNotRescanned) {
   EXPECT_EQ(ReplaceAll(u"xAx", u"a", u"b"), u"xAx");
 }
 
-TEST(Text, FillTemplateTakesArgumentsInOrder) {
-  EXPECT_EQ(FillTemplate(u"?u=%s&s=%s", {u"a", u"%s"}), u"?u=a&s=%s");
-  EXPECT_EQ(Join({u"a", u"", u"bc"}), u"abc");
-}
+TEST(Text, JoinPutsThePartsInOrder) { EXPECT_EQ(Join({u"a", u"", u"bc"}), u"abc"); }
 
 TEST(Charsets, Utf8DecodesTheSameWhereverItsAsciiRunsEnd) {
   // Runs of ASCII of every length around the eight bytes read at once, around a

@@ -39,20 +39,4 @@ std::u16string Join(std::initializer_list<std::u16string_view> parts) {
   return result;
 }
 
-std::u16string FillTemplate(std::u16string_view pattern, std::initializer_list<std::u16string_view> args) {
-  std::size_t size = pattern.size();
-  for (auto arg : args) size += arg.size();
-  std::u16string result;
-  result.reserve(size);  // an upper bound: one allocation
-  auto next = args.begin();
-  std::size_t start = 0;
-  for (std::size_t hit; next != args.end() && (hit = pattern.find(u"%s", start)) != std::u16string_view::npos;
-       start = hit + 2, ++next) {
-    result.append(pattern.substr(start, hit - start));
-    result.append(*next);
-  }
-  result.append(pattern.substr(start));
-  return result;
-}
-
 }  // namespace text

@@ -56,15 +56,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mivora-call-timer: cannot load %s\n", text::EncodeUtf8(error).c_str());
     return 3;
   }
-  const mivora::HostText numero(arguments[0]);
-  const mivora::HostText mensagem(arguments[1]);
+  const mivora::HostText number(arguments[0]);
+  const mivora::HostText message(arguments[1]);
   mivora_char* retorno = nullptr;
   std::vector<double> times;
   times.reserve(static_cast<std::size_t>(calls));
   std::int32_t result = 0;
   for (long i = 0; i < calls; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    result = library->SendSMS()(numero.get(), mensagem.get(), &retorno);
+    result = library->SendSMS()(number.get(), message.get(), &retorno);
     times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
   }
   const std::u16string outcome(retorno == nullptr ? u"" : retorno,

@@ -7,7 +7,7 @@
 
 #include "gateway/BuiltInEndpoint.h"
 #include "gateway/Configuration.h"
-#include "http/SocketErrorText.h"
+#include "http/Failure.h"
 #include "platform/Socket.h"
 #include "sendsms/Host.h"
 #include "text/Charsets.h"
@@ -130,7 +130,7 @@ class Check {
         return builtInSource;
       };
       const http::Endpoint& endpoint = settings->endpoint;
-      Out(Field(u"Gateway", u"http://" + endpoint.host + u":" + Number(endpoint.port) + u" (" +
+      Out(Field(u"Gateway", u"http://" + text::DecodeLatin1(endpoint.host) + u":" + Number(endpoint.port) + u" (" +
                                 source(settings->server, gateway::kServerKey) + u")"));
       Out(Field(u"Connect timeout", Number(endpoint.connectTimeoutMs) + u" ms (" +
                                         source(settings->connectTimeout, gateway::kConnectTimeoutKey) + u")"));
@@ -236,21 +236,22 @@ class Check {
   void TryGateway(const http::Endpoint& endpoint, bool fromIniFile) {
     const std::u16string where =
         fromIniFile ? u"the host in [CONEXAO] SERVIDOR" : u"the built-in gateway (set [CONEXAO] SERVIDOR for another)";
-    const std::string host = text::EncodeUtf8(endpoint.host);
+    const std::string& host = endpoint.host;
+    const std::u16string hostText = text::DecodeLatin1(host);
     try {
       const auto resolving = std::chrono::steady_clock::now();
       std::string address;
       try {
         address = platform::ResolveFirstAddress(host);
       } catch (const platform::SocketError& error) {
-        Out(Field(u"Name resolution", endpoint.host + u": failed after " +
+        Out(Field(u"Name resolution", hostText + u": failed after " +
                                           Milliseconds(std::chrono::steady_clock::now() - resolving) + u", " +
                                           SocketErrorText(error)));
-        Problem(u"The gateway name " + endpoint.host + u" cannot be resolved (" + SocketErrorText(error) +
-                u"): check " + where + u" and this machine's DNS settings.");
+        Problem(u"The gateway name " + hostText + u" cannot be resolved (" + SocketErrorText(error) + u"): check " +
+                where + u" and this machine's DNS settings.");
         return;
       }
-      Out(Field(u"Name resolution", endpoint.host + u" -> " + text::DecodeLatin1(address) + u" in " +
+      Out(Field(u"Name resolution", hostText + u" -> " + text::DecodeLatin1(address) + u" in " +
                                         Milliseconds(std::chrono::steady_clock::now() - resolving)));
       const std::u16string target = text::DecodeLatin1(address) + u":" + Number(endpoint.port);
       const auto connecting = std::chrono::steady_clock::now();

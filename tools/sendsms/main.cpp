@@ -23,10 +23,10 @@ int Send(const std::u16string& number, const std::u16string& message) {
     sendsms::WriteError(u"sendsms: cannot load " + error + u"\n");
     return kNoLibrary;
   }
-  const mivora::HostText numero(number);
-  const mivora::HostText mensagem(message);
+  const mivora::HostText numberText(number);
+  const mivora::HostText messageText(message);
   mivora_char* retorno = nullptr;  // the library's text afterwards: read, never freed
-  const std::int32_t result = library->SendSMS()(numero.get(), mensagem.get(), &retorno);
+  const std::int32_t result = library->SendSMS()(numberText.get(), messageText.get(), &retorno);
   // Copied before the library is unloaded: unloading releases its texts.
   const std::u16string outcome(retorno == nullptr ? u"" : retorno,
                                static_cast<std::size_t>(mivora_text_length(retorno)));

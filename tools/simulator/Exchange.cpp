@@ -151,13 +151,13 @@ Exchange Responder::Handle(std::string_view head, std::uint64_t number, std::str
   };
   // The password is never printed nor recorded: only whether it matched.
   const auto senha = query.find("senha");
-  const bool senhaConfere = senha != query.end() && gateway_.PasswordMatches(senha->second);
+  const bool passwordMatches = senha != query.end() && gateway_.PasswordMatches(senha->second);
   const std::string report = tag + "message to " + Quoted(value("para")) + " from " + Quoted(value("de")) +
                              " (usuario " + Quoted(value("usuario")) + ", senha " +
-                             (senhaConfere ? "correct" : "wrong") + ")\n" + "   texto: " + Quoted(value("texto")) +
+                             (passwordMatches ? "correct" : "wrong") + ")\n" + "   texto: " + Quoted(value("texto")) +
                              "\n";
   const std::string received =
-      record + ",\"query\":" + JsonQuery(query) + ",\"senha_correct\":" + (senhaConfere ? "true" : "false");
+      record + ",\"query\":" + JsonQuery(query) + ",\"senha_correct\":" + (passwordMatches ? "true" : "false");
 
   const auto played = [&](const Scenario& scenario, const std::string& why) {
     Exchange exchange = Play(scenario, why);

@@ -1,21 +1,25 @@
 #pragma once
 // The host's counted, reference-counted UTF-16 strings. A pointer addresses the
 // first code unit; twelve bytes of header precede it; a null pointer is the empty
-// text. Nothing below the boundary sees this layout.
+// text. Nothing below the boundary sees this layout. The header is the one hosts
+// compile against, mivora_header of include/mivora.h.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "mivora.h"
+
 namespace boundary {
 
-struct HostStringHeader {
-  std::uint16_t codePage;     // 1200 for UTF-16
-  std::uint16_t elementSize;  // 2 for UTF-16, 1 for 8-bit text in codePage
-  std::int32_t refCount;      // -1: constant; 1 or more: holders
-  std::int32_t length;        // elements, without the terminator
-};
-static_assert(sizeof(HostStringHeader) == 12);
+using HostStringHeader = mivora_header;
+// The layout of a Delphi UnicodeString's header, which every host's strings have.
+static_assert(sizeof(HostStringHeader) == 12 && alignof(HostStringHeader) == 4);
+static_assert(offsetof(HostStringHeader, code_page) == 0 && sizeof(HostStringHeader::code_page) == 2);
+static_assert(offsetof(HostStringHeader, element_size) == 2 && sizeof(HostStringHeader::element_size) == 2);
+static_assert(offsetof(HostStringHeader, ref_count) == 4 && sizeof(HostStringHeader::ref_count) == 4);
+static_assert(offsetof(HostStringHeader, length) == 8 && sizeof(HostStringHeader::length) == 4);
+static_assert(sizeof(mivora_char) == 2);
 
 // The library's own outcome texts: on 64-bit Windows four bytes of padding come
 // first, as in a 64-bit Delphi UnicodeString, so the text is 8-byte aligned and
@@ -47,7 +51,6 @@ class HeldInput {
   // stays valid while this object lives: a UTF-16 text is read where the host
   // keeps it, never copied; an 8-bit one is converted once and kept here.
   std::u16string_view Units() const;
-  std::u16string Text() const { return std::u16string(Units()); }
 
  private:
   const void* text_;

@@ -15,8 +15,4 @@ namespace boundary {
 // A foreign previous value loses the reference only when its count is 2 or more.
 void AssignRetorno(char16_t** retorno, std::u16string_view text);
 
-// How many outcome texts the library holds right now, released ones not yet freed
-// included (for tests and leak checks).
-std::size_t OutcomeTextsHeld();
-
 }  // namespace boundary

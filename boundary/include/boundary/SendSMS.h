@@ -5,6 +5,6 @@
 
 namespace boundary {
 
-std::int32_t SendSMS(const char16_t* numero, const char16_t* mensagem, char16_t** retorno) noexcept;
+std::int32_t SendSMS(const char16_t* number, const char16_t* message, char16_t** retorno) noexcept;
 
 }  // namespace boundary

@@ -29,6 +29,6 @@ ConfigurationFile ReadConfigurationFile();
 std::optional<std::u16string> ConfigurationProblem(const ConfigurationFile& file, const http::Endpoint& builtIn,
                                                    ConnectionSettings& settings);
 
-bool LeConfiguracao(regSMS& registro, std::u16string& retorno);
+bool LeConfiguracao(regSMS& record, std::u16string& retorno);
 
 }  // namespace gateway

@@ -24,7 +24,7 @@ inline constexpr unsigned kLongestTimeoutMs = 600000;
 // the scheme's own when absent. Nothing may follow: no path, query or fragment.
 struct ServerAddress {
   http::Scheme scheme;
-  std::u16string host;
+  std::string host;  // ASCII: only such units pass
   unsigned short port;
 };
 std::optional<ServerAddress> ParseServerAddress(std::u16string_view text);

@@ -24,7 +24,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace gateway {
 
@@ -37,13 +36,6 @@ struct IniKey {
 // same index; nullopt when its section, the key or its "=" is missing.
 void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
                    std::span<std::optional<std::u16string>> values);
-
-// The same values, returned.
-std::vector<std::optional<std::u16string>> ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted);
-
-// One key's value, the same way.
-std::optional<std::u16string> ReadIniValue(std::string_view bytes, std::u16string_view section,
-                                           std::u16string_view key);
 
 // The bytes up to and with their last line end, in the file's own encoding. A file
 // cut at a size limit is read this way, so that no value is taken cut short and a

@@ -13,8 +13,10 @@ struct regSMS {
   std::u16string Telefone;  // destination number exactly as the host gave it
   std::u16string Mensagem;  // trimmed text with every space turned into "+"
   // The same trimmed text with its spaces: only here can a literal "+" still be told
-  // from a space, and the request sends the two differently.
-  std::u16string MensagemOriginal;
+  // from a space, and the request sends the two differently. A view into the text
+  // ValidaMensagem was given, which the caller keeps for the whole send (SendSMS
+  // holds the host's string until it returns): the request reads it, nothing keeps it.
+  std::u16string_view TrimmedMessage;
   std::u16string Login;  // [LOGIN] LOGIN
   std::u16string Senha;  // [LOGIN] SENHA
   std::u16string From;   // [LOGIN] FROM
@@ -22,16 +24,16 @@ struct regSMS {
   // Where the request goes: the built-in gateway, or the one [CONEXAO] names.
   http::Endpoint Gateway{};
 
-  bool ValidaTelefone(std::u16string_view numero, std::u16string& retorno);
-  bool ValidaMensagem(std::u16string_view mensagem, std::u16string& retorno);
+  bool ValidaTelefone(std::u16string_view number, std::u16string& retorno);
+  bool ValidaMensagem(std::u16string_view message, std::u16string& retorno);
   // Reads the configuration, sends the request and interprets the reply.
   void Mivora(std::u16string& retorno);
   // Turns a refusal reply of the gateway into its message.
-  void TraduzErro(std::u16string_view resposta, std::u16string& retorno) const;
+  void TraduzErro(std::u16string_view reply, std::u16string& retorno) const;
 };
 
 // The longest message the gateway takes, in UTF-16 code units, after trimming.
-inline constexpr std::size_t kMaxMensagem = 160;
-inline constexpr std::size_t kTamanhoTelefone = 10;
+inline constexpr std::size_t kMaxMessageLength = 160;
+inline constexpr std::size_t kNumberLength = 10;
 
 }  // namespace gateway

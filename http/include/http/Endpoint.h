@@ -1,8 +1,9 @@
 #pragma once
 // Where a client connects and how long it waits: the host name (also the Host
-// header and, over TLS, the name the certificate must carry), the TCP port (never
-// written into the request), the two bounds, and whether the exchange runs inside
-// TLS (the request and the reply are the same bytes either way).
+// header and, over TLS, the name the certificate must carry; ASCII, as the build
+// settings and [CONEXAO] only take letters, digits, "-" and "."), the TCP port
+// (never written into the request), the two bounds, and whether the exchange runs
+// inside TLS (the request and the reply are the same bytes either way).
 #include <string>
 
 namespace http {
@@ -10,7 +11,7 @@ namespace http {
 enum class Scheme { kHttp, kHttps };
 
 struct Endpoint {
-  std::u16string host;
+  std::string host;
   unsigned short port;
   unsigned connectTimeoutMs;
   unsigned readTimeoutMs;

@@ -4,7 +4,6 @@
 // Failures of the exchange are raised as http::Failure with the texts the send
 // operation reports.
 #include <string>
-#include <string_view>
 
 #include "http/Endpoint.h"
 
@@ -16,12 +15,12 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Connects to the URL's host on the endpoint's port within the connect timeout
+  // Connects to the endpoint's host and port within the connect timeout
   // (over https the TLS handshake and the server's verification too, before any
   // request byte), sends the request head in one write and reads the reply, all of
   // it within the read timeout; then closes the connection. Returns the reply body
-  // as text.
-  std::u16string Get(std::u16string_view url);
+  // as text. target is the path and query as they go on the wire.
+  std::u16string Get(std::string target);
 
  private:
   const Endpoint& endpoint_;

@@ -3,7 +3,7 @@
 // sends: no socket, no clock. The socket side (HttpClient) and tests and fuzzers
 // all feed it through ByteSource.
 //
-// Fuzzing entry point: ReadReply(BytesSource(data, n)). For every input it must
+// Fuzzing entry point: ReadReply over the bytes (tests/fixtures/BytesSource.h). For every input it must
 // either return a text or throw http::Failure; it reads at most what the limits
 // in http/Limits.h allow and never asks the source again after it returned 0.
 #include <string>

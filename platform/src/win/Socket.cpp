@@ -234,12 +234,15 @@ std::size_t TcpConnection::Receive(char* buffer, std::size_t size, Deadline dead
   const SOCKET s = AsSocket(handle_);
   const int piece = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
   for (;;) {
-    // Waited for before every read, so a peer that keeps data coming cannot stretch
-    // the wait; the reply is rarely there already, so the wait comes first.
-    if (WaitFor(s, Wait::kRead, deadline) == Ready::kTimedOut) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
+    // The deadline before every read, so a peer that keeps data coming cannot stretch
+    // the wait.
+    if (TimeUntil(deadline).count() == 0) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
+    // Read first, wait only when nothing is there: under Wine the reply has mostly
+    // arrived by now, and each select is one more round trip to the wineserver.
     const int got = recv(s, buffer, piece, 0);
     if (got != SOCKET_ERROR) return static_cast<std::size_t>(got);
     if (WSAGetLastError() != WSAEWOULDBLOCK) ThrowLastError();
+    if (WaitFor(s, Wait::kRead, deadline) == Ready::kTimedOut) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
   }
 }
 

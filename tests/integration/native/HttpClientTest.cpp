@@ -10,10 +10,10 @@ using fake_gateway::Script;
 TEST(HttpClient, ResolvesTheNameAndKeepsThePortOutOfTheHead) {
   fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
   gateway.Push(Script::Http("200 OK", "4711"));
-  const http::Endpoint endpoint{u"localhost", MIVORA_GATEWAY_PORT, 2000, 3000};
+  const http::Endpoint endpoint{"localhost", MIVORA_GATEWAY_PORT, 2000, 3000};
   {
     http::HttpClient client(endpoint);
-    EXPECT_EQ(client.Get(u"http://localhost/api/Mivora/?a=1"), u"4711");
+    EXPECT_EQ(client.Get("/api/Mivora/?a=1"), u"4711");
   }
   ASSERT_EQ(gateway.Requests().size(), 1u);
   EXPECT_EQ(gateway.Requests()[0],

@@ -5,6 +5,7 @@
 #include "boundary/OutcomeTexts.h"
 #include "cases/LoadCases.h"
 #include "fake_gateway/FakeGateway.h"
+#include "fixtures/OutcomeTextsHeld.h"
 #include "harness/native/NativeHarness.h"
 
 TEST(Load, SixtyFourThreadsEachGetTheirOwnOutcomes) {

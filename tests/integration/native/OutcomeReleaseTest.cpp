@@ -15,6 +15,7 @@
 #include "boundary/SendSMS.h"
 #include "fake_gateway/FakeGateway.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/OutcomeTextsHeld.h"
 #include "harness/native/NativeHarness.h"
 #include "mivora.h"
 

@@ -13,13 +13,13 @@
 
 using namespace wine_host;
 using fixtures::Account;
-using fixtures::kNumero;
+using fixtures::kNumber;
 
 namespace {
 
-const std::u16string kSemArquivo = u"Arquivo Mivora.ini não existe.";
+const std::u16string kNoIniFileText = u"Arquivo Mivora.ini não existe.";
 const std::u16string kParametros = u"Erro no Mivora.ini. Parâmetros inválidos.";
-const std::u16string kTipo = u"Tipo de arquivo INI inválido.";
+const std::u16string kWrongTypeText = u"Tipo de arquivo INI inválido.";
 const std::u16string kAceita;  // the configuration let the call through
 const std::string kValida = Account("TALVIREN", "usuario", "segredo", "Loja");
 
@@ -73,7 +73,7 @@ TEST_F(Configuration, OutcomeOfEachFile) {
       {"SENHA without \"=\"", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA\r\nFROM=f\r\n", kParametros},
       {"keys in the wrong section", "[GERAL]\r\nTIPO=TALVIREN\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
       {"empty file", "", kParametros},
-      {"type in lower case", Account("talviren", "usuario", "segredo", "Loja"), kTipo},
+      {"type in lower case", Account("talviren", "usuario", "segredo", "Loja"), kWrongTypeText},
       {"a missing key is found before a wrong type", "[GERAL]\r\nTIPO=talviren\r\n[LOGIN]\r\nLOGIN=u\r\n", kParametros},
       {"type inside blanks and tabs", Account(" \t TALVIREN \t", "usuario", "segredo", "Loja"), kAceita},
       {"type inside quoted blanks and tabs", Account("\"\t TALVIREN \"", "usuario", "segredo", "Loja"), kAceita},
@@ -88,14 +88,14 @@ TEST_F(Configuration, OutcomeOfEachFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     dir.Write(L"Mivora.ini", c.file);
-    ExpectOutcome(Send(kNumero, u"ola"), c.expected);
+    ExpectOutcome(Send(kNumber, u"ola"), c.expected);
   }
 }
 
 TEST_F(Configuration, NoFileOrADirectoryOfThatName) {
-  ExpectOutcome(Send(kNumero, u"ola"), kSemArquivo);
+  ExpectOutcome(Send(kNumber, u"ola"), kNoIniFileText);
   ASSERT_TRUE(CreateDirectoryW((dir.path() + L"\\Mivora.ini").c_str(), nullptr));
-  ExpectOutcome(Send(kNumero, u"ola"), kSemArquivo);
+  ExpectOutcome(Send(kNumber, u"ola"), kNoIniFileText);
 }
 
 TEST_F(Configuration, OnlyTheWorkingDirectoryIsSearched) {
@@ -107,18 +107,18 @@ TEST_F(Configuration, OnlyTheWorkingDirectoryIsSearched) {
   DWORD written = 0;
   WriteFile(file, kValida.data(), static_cast<DWORD>(kValida.size()), &written, nullptr);
   CloseHandle(file);
-  const Outcome outcome = Send(kNumero, u"ola");
+  const Outcome outcome = Send(kNumber, u"ola");
   DeleteFileW(besideDll.c_str());
-  ExpectOutcome(outcome, kSemArquivo);
+  ExpectOutcome(outcome, kNoIniFileText);
 }
 
 TEST_F(Configuration, TheFileIsReadAnewOnEveryCall) {
   dir.Write(L"Mivora.ini", Account("talviren", "u", "s", "f"));
-  ExpectOutcome(Send(kNumero, u"ola"), kTipo);
+  ExpectOutcome(Send(kNumber, u"ola"), kWrongTypeText);
   dir.Write(L"Mivora.ini", kValida);
-  ExpectOutcome(Send(kNumero, u"ola"), kAceita);
+  ExpectOutcome(Send(kNumber, u"ola"), kAceita);
   ASSERT_TRUE(DeleteFileW((dir.path() + L"\\Mivora.ini").c_str()));
-  ExpectOutcome(Send(kNumero, u"ola"), kSemArquivo);
+  ExpectOutcome(Send(kNumber, u"ola"), kNoIniFileText);
 }
 
 TEST_F(Configuration, TheInputChecksComeFirst) {
@@ -127,7 +127,7 @@ TEST_F(Configuration, TheInputChecksComeFirst) {
     SCOPED_TRACE(withFile ? "valid file" : "no file");
     if (withFile) dir.Write(L"Mivora.ini", kValida);
     ExpectOutcome(Send(u"123", u"ola"), u"Número do celular inválido.");
-    ExpectOutcome(Send(kNumero, std::u16string(161, u'a')), u"Mensagem extensa. Máximo de 160 caracteres.");
+    ExpectOutcome(Send(kNumber, std::u16string(161, u'a')), u"Mensagem extensa. Máximo de 160 caracteres.");
   }
 }
 
@@ -140,8 +140,8 @@ TEST_F(Configuration, AFileHeldWithoutSharingIsPresent) {
   HANDLE held = CreateFileW((dir.path() + L"\\Mivora.ini").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const Outcome outcome = Send(kNumero, u"ola");
+  const Outcome outcome = Send(kNumber, u"ola");
   CloseHandle(held);
   ExpectOutcome(outcome, kParametros);
-  ExpectOutcome(Send(kNumero, u"ola"), kAceita);  // released: read as usual
+  ExpectOutcome(Send(kNumber, u"ola"), kAceita);  // released: read as usual
 }

@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kIni = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=loja1\r\nSENHA=segredo\r\nFROM=Loja\r\n";
 
-std::string Echo(std::string_view texto) {
-  return "usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=" + std::string(texto);
+std::string Echo(std::string_view message) {
+  return "usuario=loja1&senha=segredo&de=Loja&para=1198765432&message=" + std::string(message);
 }
 
 // The error a socket call of the host's own gets: 0 when Winsock is started.
@@ -47,10 +47,10 @@ TEST(ExtraCleanupHost, SendsAfterTheHostCleansUpWindowsSocketsTwice) {
     WSACleanup();
     WSACleanup();
     if (HostSocketError() == WSANOTINITIALISED) ++roundsWithoutSockets;
-    const std::u16string texto = u"depois" + std::u16string(1, static_cast<char16_t>(u'0' + round));
-    const wine_host::Outcome outcome = wine_host::Send(u"1198765432", texto);
+    const std::u16string message = u"after" + std::u16string(1, static_cast<char16_t>(u'0' + round));
+    const wine_host::Outcome outcome = wine_host::Send(u"1198765432", message);
     EXPECT_EQ(outcome.result, 1);
-    EXPECT_EQ(wine_host::Utf8(outcome.text), Echo(wine_host::Utf8(texto)));
+    EXPECT_EQ(wine_host::Utf8(outcome.text), Echo(wine_host::Utf8(message)));
   }
   EXPECT_GE(roundsWithoutSockets, 2) << "the host's cleanups never took Windows Sockets away";
 }

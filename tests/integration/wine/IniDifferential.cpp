@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/IniLookups.h"
 #include "gateway/IniFile.h"
 #include "harness/wine/MivoraHost.h"
 #include "platform/FileSystem.h"

@@ -56,8 +56,4 @@ void ForEachBestFit(std::u16string_view text, Put put) {
   }
 }
 
-std::string BestFitToAscii(std::u16string_view text);
-// The same, appended to bytes.
-void AppendBestFitToAscii(std::string& bytes, std::u16string_view text);
-
 }  // namespace text

@@ -13,7 +13,5 @@ constexpr bool IsBlank(char16_t unit) { return unit <= 32; }
 std::u16string_view Trim(std::u16string_view text);
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to);
 std::u16string Join(std::initializer_list<std::u16string_view> parts);
-// Every "%s" takes the next argument, in order; a "%s" without an argument stays.
-std::u16string FillTemplate(std::u16string_view pattern, std::initializer_list<std::u16string_view> args);
 
 }  // namespace text
