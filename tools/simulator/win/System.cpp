@@ -66,7 +66,10 @@ bool StopRequested() { return g_stopRequested; }
 
 RunningCommand::RunningCommand(const std::vector<std::string>& command) : process_(0) {
   std::string line;
-  for (const std::string& argument : command) line += (line.empty() ? "" : " ") + QuotedArgument(argument);
+  for (const std::string& argument : command) {
+    if (!line.empty()) line += ' ';
+    line += QuotedArgument(argument);
+  }
   // The command writes where the simulator writes: its standard handles, passed on
   // explicitly (a redirected one is not a console the child would find by itself).
   STARTUPINFOA startup{};
