@@ -1,5 +1,6 @@
 #include "gateway/Configuration.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <optional>
@@ -15,6 +16,23 @@ namespace {
 
 constexpr std::string_view kFileName = "Mivora.ini";
 constexpr std::u16string_view kExpectedType = u"TALVIREN";
+
+// Every key the library reads, in the order of ConfigurationFile.
+constexpr IniKey kWanted[] = {{u"GERAL", u"TIPO"},
+                              {u"LOGIN", u"LOGIN"},
+                              {u"LOGIN", u"SENHA"},
+                              {u"LOGIN", u"FROM"},
+                              {kConnectionSection, kServerKey},
+                              {kConnectionSection, kConnectTimeoutKey},
+                              {kConnectionSection, kReadTimeoutKey}};
+constexpr std::u16string_view kSections[] = {u"GERAL", u"LOGIN", kConnectionSection};
+
+// Names match without regard to ASCII letter case, as the reader's do.
+bool SameKey(std::u16string_view a, std::u16string_view b) {
+  const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
+}
 
 // Ends the send with the reason in the outcome slot.
 bool Refuse(regSMS& registro, std::u16string& retorno, std::u16string_view reason) {
@@ -39,13 +57,6 @@ ConfigurationFile ReadConfigurationFile() {
   // A file that is present but cannot be read (held locked) has no keys, as for the Windows reader.
   // A longer file is read as far as the limit, up to the last line that ends within it.
   const std::string_view bytes = read.content();
-  constexpr IniKey kWanted[] = {{u"GERAL", u"TIPO"},
-                                {u"LOGIN", u"LOGIN"},
-                                {u"LOGIN", u"SENHA"},
-                                {u"LOGIN", u"FROM"},
-                                {kConnectionSection, kServerKey},
-                                {kConnectionSection, kConnectTimeoutKey},
-                                {kConnectionSection, kReadTimeoutKey}};
   std::array<std::optional<std::u16string>, std::size(kWanted)> values;
   ReadIniValues(read.truncated() ? IniWholeLines(bytes) : bytes, kWanted, values);
   file.tipo = std::move(values[0]);
@@ -56,6 +67,30 @@ ConfigurationFile ReadConfigurationFile() {
   file.connection.connectTimeout = std::move(values[5]);
   file.connection.readTimeout = std::move(values[6]);
   return file;
+}
+
+std::vector<UnknownKey> ReadUnknownKeys() {
+  std::vector<UnknownKey> unknown;
+  const platform::WorkingDirectoryFile read(kFileName, kMaxIniFileBytes);
+  if (!read.present()) return unknown;
+  const std::string_view bytes = read.truncated() ? IniWholeLines(read.content()) : read.content();
+  for (const std::u16string_view section : kSections) {
+    for (std::u16string& key : ReadIniKeyNames(bytes, section)) {
+      const bool known = std::any_of(std::begin(kWanted), std::end(kWanted), [&](const IniKey& wanted) {
+        return wanted.section == section && SameKey(wanted.key, key);
+      });
+      if (!known) unknown.push_back({section, std::move(key)});
+    }
+  }
+  return unknown;
+}
+
+std::vector<std::u16string_view> KnownKeys(std::u16string_view section) {
+  std::vector<std::u16string_view> keys;
+  for (const IniKey& wanted : kWanted) {
+    if (wanted.section == section) keys.push_back(wanted.key);
+  }
+  return keys;
 }
 
 std::optional<std::u16string> ConfigurationProblem(const ConfigurationFile& file, const http::Endpoint& builtIn,

@@ -205,15 +205,17 @@ std::size_t LineEnd(std::string_view bytes) {
   return std::min({lf, cr, bytes.size()});
 }
 
-// The file's lines one by one, a line ending at CR or LF, so "\r\n" gives an empty
-// line between, which the reader skips. The file ends with its last line end.
-void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches& searches,
-               std::span<std::optional<std::u16string>> values) {
+// Calls visit(line, encoding) for the file's lines one by one, a line ending at CR or
+// LF, so "\r\n" gives an empty line between, which the readers skip; a line comes in
+// the units its encoding is parsed in. Stops early when visit returns false. The file
+// ends with its last line end.
+template <typename Visit>
+void ForEachLine(std::string_view bytes, Visit visit) {
   const Encoding encoding = DetectEncoding(bytes);
   if (!IsUtf16(encoding)) {
-    while (searches.AnyOpen() && !bytes.empty()) {
+    while (!bytes.empty()) {
       const std::size_t end = LineEnd(bytes);
-      ReadLine(bytes.substr(0, end), encoding, wanted, searches, values);
+      if (!visit(bytes.substr(0, end), encoding)) return;
       bytes.remove_prefix(std::min(end + 1, bytes.size()));
     }
     return;
@@ -221,7 +223,7 @@ void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches&
   bytes.remove_suffix(bytes.size() % 2);  // an odd last byte is dropped
   const bool bigEndian = encoding == Encoding::kUtf16Be;
   std::u16string decoded;
-  while (searches.AnyOpen() && !bytes.empty()) {
+  while (!bytes.empty()) {
     decoded.clear();
     std::size_t end = 0;
     for (; end < bytes.size(); end += 2) {
@@ -229,9 +231,40 @@ void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches&
       if (IsLineEnd(unit)) break;
       decoded.push_back(unit);
     }
-    ReadLine(std::u16string_view(decoded), encoding, wanted, searches, values);
+    if (!visit(std::u16string_view(decoded), encoding)) return;
     bytes.remove_prefix(std::min(end + 2, bytes.size()));
   }
+}
+
+void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches& searches,
+               std::span<std::optional<std::u16string>> values) {
+  if (!searches.AnyOpen()) return;
+  ForEachLine(bytes, [&](auto line, Encoding encoding) {
+    ReadLine(line, encoding, wanted, searches, values);
+    return searches.AnyOpen();
+  });
+}
+
+// The names of the key lines of one section, decoded; a name starting with ";" is a comment.
+template <typename Unit>
+void CollectKeyName(std::basic_string_view<Unit> line, Encoding encoding, std::u16string_view section, bool& inSection,
+                    bool& sectionSeen, std::vector<std::u16string>& names) {
+  using View = std::basic_string_view<Unit>;
+  line = StripBlanks(line);
+  if (line.empty()) return;
+  if (const std::size_t close = line.front() == '[' ? line.rfind(']') : View::npos; close != View::npos) {
+    const std::u16string name = Decode(Clean(line.substr(1, close - 1)), encoding);
+    inSection = !sectionSeen && SameName(std::u16string_view(name), section);
+    sectionSeen = sectionSeen || inSection;
+    return;
+  }
+  if (!inSection) return;
+  std::u16string name = Decode(Clean(line.substr(0, line.find('='))), encoding);
+  if (name.empty() || name.front() == u';') return;
+  for (const std::u16string& known : names) {
+    if (SameName(std::u16string_view(known), name)) return;
+  }
+  names.push_back(std::move(name));
 }
 
 }  // namespace
@@ -258,6 +291,17 @@ std::optional<std::u16string> ReadIniValue(std::string_view bytes, std::u16strin
   std::optional<std::u16string> value[1];
   ReadIniValues(bytes, wanted, value);
   return std::move(value[0]);
+}
+
+std::vector<std::u16string> ReadIniKeyNames(std::string_view bytes, std::u16string_view section) {
+  std::vector<std::u16string> names;
+  bool inSection = section.empty();  // lines before the first header are in the section without a name
+  bool sectionSeen = inSection;
+  ForEachLine(bytes, [&](auto line, Encoding encoding) {
+    CollectKeyName(line, encoding, section, inSection, sectionSeen, names);
+    return true;
+  });
+  return names;
 }
 
 std::string_view IniWholeLines(std::string_view bytes) {

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <optional>
 
-#include "TlsErrorText.h"
 #include "UrlView.h"
 #include "http/Failure.h"
 #include "http/ReplyParser.h"
 #include "http/SocketErrorText.h"
+#include "http/TlsErrorText.h"
 #include "platform/Socket.h"
 #include "platform/Tls.h"
 #include "text/BestFit.h"

@@ -1,4 +1,4 @@
-#include "TlsErrorText.h"
+#include "http/TlsErrorText.h"
 
 namespace http {
 

@@ -1,5 +1,6 @@
 #include "sendsms/Check.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -8,8 +9,11 @@
 #include "gateway/BuiltInEndpoint.h"
 #include "gateway/Configuration.h"
 #include "http/SocketErrorText.h"
+#include "http/TlsErrorText.h"
 #include "platform/Socket.h"
+#include "platform/Tls.h"
 #include "sendsms/Host.h"
+#include "sendsms/LibraryMachine.h"
 #include "text/Charsets.h"
 #include "text/Text.h"
 
@@ -94,10 +98,87 @@ std::u16string Milliseconds(std::chrono::steady_clock::duration elapsed) {
          u" ms";
 }
 
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+
+// Edits (insert, delete, replace one letter) from a to b, letter case aside.
+std::size_t EditDistance(std::u16string_view a, std::u16string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (Upper(a[i - 1]) == Upper(b[j - 1]) ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+bool StartsWith(std::u16string_view text, std::u16string_view start) {
+  return text.size() >= start.size() && EditDistance(text.substr(0, start.size()), start) == 0;
+}
+
+// The known keys an unknown one is most likely a misspelling of: those one or two
+// edits away (the nearest only), else those it begins (TIMEOUT: TIMEOUT_CONEXAO or
+// TIMEOUT_RESPOSTA) or that begin it; none when nothing is obvious.
+std::vector<std::u16string_view> NearestKeys(std::u16string_view unknown, std::vector<std::u16string_view> known) {
+  std::vector<std::u16string_view> nearest;
+  std::size_t best = 3;
+  for (const std::u16string_view key : known) {
+    const std::size_t distance = EditDistance(unknown, key);
+    if (distance >= key.size() / 2 || distance > best) continue;
+    if (distance < best) nearest.clear();
+    best = distance;
+    nearest.push_back(key);
+  }
+  if (!nearest.empty() || unknown.size() < 4) return nearest;
+  for (const std::u16string_view key : known) {
+    if (StartsWith(key, unknown) || StartsWith(unknown, key)) nearest.push_back(key);
+  }
+  return nearest;
+}
+
+std::u16string Alternatives(const std::vector<std::u16string_view>& keys) {
+  std::u16string text;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) text += u" or ";
+    text += keys[i];
+  }
+  return text;
+}
+
+// What to do about a certificate or handshake the send would fail on.
+std::u16string_view TlsAdvice(platform::TlsError::Cause cause) {
+  using Cause = platform::TlsError::Cause;
+  switch (cause) {
+    case Cause::kUntrustedIssuer:
+      return u"the gateway's certificate does not chain to a root this system trusts (self-signed or an unknown "
+             u"CA); check that SERVIDOR names the gateway itself, or add its CA to the system's trusted roots";
+    case Cause::kExpired: return u"check this PC's date and time; otherwise the gateway must renew its certificate";
+    case Cause::kWrongName:
+      return u"the certificate is for another host: write in SERVIDOR the host name the gateway's certificate names";
+    case Cause::kRejected: return u"this system does not accept the gateway's certificate";
+    case Cause::kPlainHttp:
+      return u"that port speaks plain HTTP: write http:// in SERVIDOR, or the port of the gateway's HTTPS";
+    case Cause::kClosed:
+    case Cause::kHandshake:
+    case Cause::kBroken:
+      return u"the server at that port does not finish a TLS 1.2 (or newer) handshake: check the port in SERVIDOR";
+    case Cause::kSystem: break;
+  }
+  return u"this system's TLS could not be set up";
+}
+
+std::u16string OneLine(std::u16string text) {
+  for (std::size_t at; (at = text.find(u"\r\n")) != std::u16string::npos;) text.replace(at, 2, u" ");
+  return text;
+}
+
 class Check {
  public:
   int Run() {
-    const std::u16string libraryName(LibraryFileName());
     std::u16string error;
     const auto library = LoadLibraryBesideProgram(error);
     std::optional<LibraryIdentity> identity;
@@ -107,8 +188,7 @@ class Check {
       Out(Field(u"Version", identity->version + u" (" + identity->versionSource + u")"));
     } else {
       Out(Field(u"Library", u"cannot be loaded: " + error));
-      Problem(libraryName + u" cannot be loaded: put " + libraryName +
-              u" in the folder of this program (the DLL is 32-bit: a 32-bit program loads it).");
+      Problem(LibraryAdvice());
     }
     const http::Endpoint builtIn = identity ? identity->builtIn : gateway::GatewayEndpoint();
     const std::u16string builtInSource = identity ? identity->builtInSource : u"built into this sendsms build";
@@ -130,7 +210,8 @@ class Check {
         return builtInSource;
       };
       const http::Endpoint& endpoint = settings->endpoint;
-      Out(Field(u"Gateway", u"http://" + endpoint.host + u":" + Number(endpoint.port) + u" (" +
+      const std::u16string scheme = endpoint.scheme == http::Scheme::kHttps ? u"https://" : u"http://";
+      Out(Field(u"Gateway", scheme + endpoint.host + u":" + Number(endpoint.port) + u" (" +
                                 source(settings->server, gateway::kServerKey) + u")"));
       Out(Field(u"Connect timeout", Number(endpoint.connectTimeoutMs) + u" ms (" +
                                         source(settings->connectTimeout, gateway::kConnectTimeoutKey) + u")"));
@@ -141,6 +222,9 @@ class Check {
       Out(Field(u"Gateway", u"unknown: [CONEXAO] SERVIDOR is not valid; nothing tried"));
     }
 
+    Out(Field(u"Account",
+              u"LOGIN and SENHA are checked only by the gateway, on a real send (--check sends "
+              u"nothing)"));
     for (const std::u16string& problem : problems_) Out(u"PROBLEM: " + problem + u"\n");
     Out(problems_.empty() ? u"Ready: SendSMS can read Mivora.ini and reach the gateway.\n"
                           : u"Not ready: " + Number(problems_.size()) + u" problem(s) above.\n");
@@ -149,6 +233,37 @@ class Check {
 
  private:
   void Out(std::u16string_view line) { WriteOut(line); }
+
+  // " (the file has SENHAS=: misspelt?)" when an unknown key of the section looks like the missing one.
+  static std::u16string MisspeltAs(const std::vector<gateway::UnknownKey>& unknownKeys, std::u16string_view section,
+                                   std::u16string_view key) {
+    for (const gateway::UnknownKey& unknown : unknownKeys) {
+      if (unknown.section != section) continue;
+      const std::vector<std::u16string_view> nearest = NearestKeys(unknown.key, gateway::KnownKeys(section));
+      if (std::find(nearest.begin(), nearest.end(), key) != nearest.end()) {
+        return u" (the file has " + unknown.key + u"=: misspelt?)";
+      }
+    }
+    return u"";
+  }
+
+  // Why the library beside this program does not load, and what to do: a DLL of the
+  // other bitness is the usual cause.
+  static std::u16string LibraryAdvice() {
+    const std::u16string name(LibraryFileName());
+    const std::u16string own = MachineName(OwnMachine());
+    const std::u16string path = LibraryPathBesideProgram();
+    const std::optional<std::string> start = ReadFileStart(path, 4096);
+    if (!start) return u"There is no " + name + u" beside this program: put the " + own + u" " + name + u" there.";
+    const std::optional<std::uint16_t> machine = PeMachine(*start);
+    if (machine && *machine != OwnMachine()) {
+      const std::u16string theirs = MachineName(*machine);
+      return name + u" beside this program is a " + theirs + u" DLL, which only a " + theirs +
+             u" program can load, and this sendsms is a " + own + u" program: put the " + own + u" " + name +
+             u" here, or run the " + theirs + u" sendsms. Your own program, too, needs the DLL of its own bitness.";
+    }
+    return name + u" cannot be loaded: put a working " + own + u" " + name + u" in the folder of this program.";
+  }
   void Problem(std::u16string text) { problems_.push_back(std::move(text)); }
 
   void ReportFile(const gateway::ConfigurationFile& file, std::u16string_view folder) {
@@ -160,6 +275,7 @@ class Check {
       return;
     }
     Out(Field(u"Mivora.ini", u"found"));
+    const std::vector<gateway::UnknownKey> unknownKeys = gateway::ReadUnknownKeys();
     const struct {
       std::u16string_view section;
       std::u16string_view key;
@@ -182,14 +298,19 @@ class Check {
         Out(name + (optional ? u": not set (optional)\n" : u": MISSING\n"));
         if (!optional) {
           Problem(u"[" + std::u16string(key.section) + u"] " + std::u16string(key.key) +
-                  u" is missing from Mivora.ini: add the line " + std::u16string(key.line) + u" under [" +
-                  std::u16string(key.section) + u"].");
+                  u" is missing from Mivora.ini" + MisspeltAs(unknownKeys, key.section, key.key) + u": add the line " +
+                  std::u16string(key.line) + u" under [" + std::u16string(key.section) + u"].");
         }
       } else if (key.secret) {
         Out(name + u": set (not shown)\n");
       } else {
         Out(name + u"=" + *key.value + u"\n");
       }
+    }
+    for (const gateway::UnknownKey& unknown : unknownKeys) {
+      const std::vector<std::u16string_view> nearest = NearestKeys(unknown.key, gateway::KnownKeys(unknown.section));
+      Out(u"  [" + std::u16string(unknown.section) + u"] " + unknown.key + u": not a key the library reads" +
+          (nearest.empty() ? std::u16string() : u" (" + Alternatives(nearest) + u" misspelt?)") + u"; ignored\n");
     }
     if (file.tipo && text::Trim(*file.tipo) != u"TALVIREN") {
       Problem(u"[GERAL] TIPO is " + Quoted(*file.tipo) + u", not TALVIREN: write TIPO=TALVIREN.");
@@ -254,11 +375,14 @@ class Check {
                                         Milliseconds(std::chrono::steady_clock::now() - resolving)));
       const std::u16string target = text::DecodeLatin1(address) + u":" + Number(endpoint.port);
       const auto connecting = std::chrono::steady_clock::now();
+      // As for a send: the connect timeout bounds the connection and the TLS handshake together.
+      const platform::Deadline connectedBy = connecting + std::chrono::milliseconds(endpoint.connectTimeoutMs);
       try {
-        const platform::TcpConnection connection(address, endpoint.port,
-                                                 std::chrono::milliseconds(endpoint.connectTimeoutMs));
+        platform::TcpConnection connection(address, endpoint.port,
+                                           std::chrono::milliseconds(endpoint.connectTimeoutMs));
         Out(Field(u"TCP connect",
                   target + u" connected in " + Milliseconds(std::chrono::steady_clock::now() - connecting)));
+        if (endpoint.scheme == http::Scheme::kHttps) TryTls(connection, host, endpoint, target, connectedBy);
       } catch (const platform::SocketError& error) {
         Out(Field(u"TCP connect", target + u" failed after " +
                                       Milliseconds(std::chrono::steady_clock::now() - connecting) + u", " +
@@ -273,6 +397,36 @@ class Check {
     } catch (const platform::SocketError& error) {
       Problem(u"The system's sockets cannot be started (" + SocketErrorText(error) + u").");
     }
+  }
+
+  // The handshake and the certificate check a send makes, by the library's own TLS
+  // code; a failure shows the outcome text the send would give.
+  void TryTls(platform::Stream& connection, const std::string& host, const http::Endpoint& endpoint,
+              const std::u16string& target, platform::Deadline deadline) {
+    const auto starting = std::chrono::steady_clock::now();
+    std::u16string failure;
+    std::u16string advice;
+    try {
+      const platform::TlsSession session(connection, host, deadline);
+      Out(Field(u"TLS handshake", u"certificate verified for " + endpoint.host + u" in " +
+                                      Milliseconds(std::chrono::steady_clock::now() - starting)));
+      return;
+    } catch (const platform::TlsError& error) {
+      failure = std::u16string(http::TlsErrorText(error.cause()));
+      advice = TlsAdvice(error.cause());
+    } catch (const platform::SocketError& error) {
+      failure = OneLine(u"Socket Error # " + Number(static_cast<unsigned>(error.number())) + u"\r\n" +
+                        text::DecodeLatin1(http::SocketErrorDescription(error.number())));
+      advice = u"the connection broke during the TLS handshake: check the port in SERVIDOR";
+    } catch (const platform::SocketTimeout&) {
+      failure = u"Connect timed out.";
+      advice = u"no finished TLS handshake within " + Number(endpoint.connectTimeoutMs) +
+               u" ms: check the port in SERVIDOR, or raise [CONEXAO] TIMEOUT_CONEXAO";
+    }
+    Out(Field(u"TLS handshake",
+              u"failed after " + Milliseconds(std::chrono::steady_clock::now() - starting) + u": " + failure));
+    Problem(u"HTTPS to " + target + u" fails, and SendSMS would answer \"regSMS.Mivora: " + failure + u"\": " + advice +
+            u".");
   }
 
   std::vector<std::u16string> problems_;

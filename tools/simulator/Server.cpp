@@ -108,7 +108,7 @@ void ServeConnection(platform::AcceptedConnection& connection, Desk& desk, const
     std::string head;
     const platform::Deadline readBy = Clock::now() + kClientTimeout;
     char buffer[4096];
-    while (HeadLength(head) == 0 && head.size() < kMaxHead) {
+    while (HeadLength(head) == 0 && head.size() < kMaxHead && !CannotBeRequest(head)) {
       const std::size_t got = connection.Receive(buffer, sizeof buffer, readBy);
       if (got == 0) return;  // closed before a whole request
       head.append(buffer, got);

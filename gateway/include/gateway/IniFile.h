@@ -45,6 +45,11 @@ std::vector<std::optional<std::u16string>> ReadIniValues(std::string_view bytes,
 std::optional<std::u16string> ReadIniValue(std::string_view bytes, std::u16string_view section,
                                            std::u16string_view key);
 
+// The names of the keys in the first section of that name (as the lookups above
+// search it), each once, in the order of the file, comment lines left out. For
+// diagnostics: a key the library does not read may be a misspelt one.
+std::vector<std::u16string> ReadIniKeyNames(std::string_view bytes, std::u16string_view section);
+
 // The bytes up to and with their last line end, in the file's own encoding. A file
 // cut at a size limit is read this way, so that no value is taken cut short and a
 // character cut in two cannot change how the lines before it decode.
