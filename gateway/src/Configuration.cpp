@@ -1,11 +1,11 @@
 #include "gateway/Configuration.h"
 
-#include <algorithm>
 #include <array>
 #include <iterator>
 #include <optional>
 #include <string_view>
 
+#include "ConfigurationKeys.h"
 #include "gateway/BuiltInEndpoint.h"
 #include "gateway/IniFile.h"
 #include "platform/FileSystem.h"
@@ -14,25 +14,7 @@
 namespace gateway {
 namespace {
 
-constexpr std::string_view kFileName = "Mivora.ini";
 constexpr std::u16string_view kExpectedType = u"TALVIREN";
-
-// Every key the library reads, in the order of ConfigurationFile.
-constexpr IniKey kWanted[] = {{u"GERAL", u"TIPO"},
-                              {u"LOGIN", u"LOGIN"},
-                              {u"LOGIN", u"SENHA"},
-                              {u"LOGIN", u"FROM"},
-                              {kConnectionSection, kServerKey},
-                              {kConnectionSection, kConnectTimeoutKey},
-                              {kConnectionSection, kReadTimeoutKey}};
-constexpr std::u16string_view kSections[] = {u"GERAL", u"LOGIN", kConnectionSection};
-
-// Names match without regard to ASCII letter case, as the reader's do.
-bool SameKey(std::u16string_view a, std::u16string_view b) {
-  const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
-}
 
 // Ends the send with the reason in the outcome slot.
 bool Refuse(regSMS& registro, std::u16string& retorno, std::u16string_view reason) {
@@ -67,30 +49,6 @@ ConfigurationFile ReadConfigurationFile() {
   file.connection.connectTimeout = std::move(values[5]);
   file.connection.readTimeout = std::move(values[6]);
   return file;
-}
-
-std::vector<UnknownKey> ReadUnknownKeys() {
-  std::vector<UnknownKey> unknown;
-  const platform::WorkingDirectoryFile read(kFileName, kMaxIniFileBytes);
-  if (!read.present()) return unknown;
-  const std::string_view bytes = read.truncated() ? IniWholeLines(read.content()) : read.content();
-  for (const std::u16string_view section : kSections) {
-    for (std::u16string& key : ReadIniKeyNames(bytes, section)) {
-      const bool known = std::any_of(std::begin(kWanted), std::end(kWanted), [&](const IniKey& wanted) {
-        return wanted.section == section && SameKey(wanted.key, key);
-      });
-      if (!known) unknown.push_back({section, std::move(key)});
-    }
-  }
-  return unknown;
-}
-
-std::vector<std::u16string_view> KnownKeys(std::u16string_view section) {
-  std::vector<std::u16string_view> keys;
-  for (const IniKey& wanted : kWanted) {
-    if (wanted.section == section) keys.push_back(wanted.key);
-  }
-  return keys;
 }
 
 std::optional<std::u16string> ConfigurationProblem(const ConfigurationFile& file, const http::Endpoint& builtIn,

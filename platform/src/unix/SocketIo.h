@@ -1,7 +1,8 @@
 #pragma once
-// What every POSIX socket of this layer does alike, the gateway client's and the
-// loopback server's: bounded waits, and sending and receiving on a non-blocking
-// socket before a deadline.
+// The loopback server's socket waits and transfers: bounded waits, and sending and
+// receiving on a non-blocking socket before a deadline, as the gateway client's
+// Socket.cpp does them. The client keeps its own, so that the library's call path
+// and size stay as they are measured.
 #include <cstddef>
 #include <string_view>
 

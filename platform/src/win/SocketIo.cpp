@@ -7,45 +7,6 @@
 
 namespace platform {
 
-namespace {
-
-// True while the process ends (ExitProcess), as opposed to the library being unloaded
-// with FreeLibrary. Both run the library's static destructors.
-bool ProcessIsExiting() {
-  using ShutdownQuery = BOOLEAN(WINAPI*)();
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  const auto query = ntdll == nullptr ? nullptr
-                                      : reinterpret_cast<ShutdownQuery>(reinterpret_cast<void (*)()>(
-                                            GetProcAddress(ntdll, "RtlDllShutdownInProgress")));
-  return query != nullptr && query() != FALSE;
-}
-
-// The library's one reference to Windows Sockets, taken by the first connection.
-// At FreeLibrary no call can be running (the host may not unload code it is still
-// in), so the reference is given back there. At process exit it is not: the other
-// threads have already been ended wherever they were, perhaps inside Winsock holding
-// its locks, and the system releases everything anyway.
-// ws2_32.dll itself stays mapped once used: under Wine a ws2_32 unloaded with the
-// library and loaded again hands out sockets that fail (error 10038), so a host that
-// loads the library for each send would fail every send after its first.
-class SocketsStarted {
- public:
-  SocketsStarted() {
-    HMODULE pinned = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll", &pinned);
-    WSADATA data;
-    const int started = WSAStartup(MAKEWORD(2, 2), &data);
-    if (started != 0) throw SocketError(started);
-  }
-  ~SocketsStarted() {
-    if (!ProcessIsExiting()) WSACleanup();
-  }
-  SocketsStarted(const SocketsStarted&) = delete;
-  SocketsStarted& operator=(const SocketsStarted&) = delete;
-};
-
-}  // namespace
-
 void ThrowLastError() { throw SocketError(WSAGetLastError()); }
 
 std::chrono::milliseconds TimeUntil(Deadline deadline) {
@@ -57,25 +18,25 @@ Ready WaitFor(SOCKET s, Wait what, Deadline deadline) {
   for (;;) {
     const std::chrono::milliseconds left = TimeUntil(deadline);
     if (left.count() == 0) return Ready::kTimedOut;
-    fd_set readable;
-    fd_set writable;
-    fd_set failed;
-    FD_ZERO(&readable);
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    if (what == Wait::kRead) FD_SET(s, &readable);
-    if (what != Wait::kRead) FD_SET(s, &writable);
-    if (what == Wait::kConnect) FD_SET(s, &failed);  // a failed connect is reported here
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(s, &ready);
     timeval timeout{static_cast<long>(left.count() / 1000), static_cast<long>((left.count() % 1000) * 1000)};
-    const int ready = select(0, &readable, &writable, &failed, &timeout);
-    if (ready > 0) return FD_ISSET(s, &failed) ? Ready::kFailed : Ready::kReady;
-    if (ready == SOCKET_ERROR) ThrowLastError();
+    const int count = what == Wait::kRead ? select(0, &ready, nullptr, nullptr, &timeout)
+                                          : select(0, nullptr, &ready, nullptr, &timeout);
+    if (count > 0) return Ready::kReady;
+    if (count == SOCKET_ERROR) ThrowLastError();
   }
 }
 
-void StartSocketsOnce() { static const SocketsStarted started; }
+void StartSocketsOnce() {
+  static const int started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data);
+  }();
+  if (started != 0) throw SocketError(started);
+}
 
-// Not inherited by the processes the host starts while a call runs.
 SOCKET NewSocket() {
   SOCKET s =
       WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);

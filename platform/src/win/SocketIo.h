@@ -1,8 +1,9 @@
 #pragma once
-// What every Windows Sockets socket of this layer does alike, the gateway client's
-// and the loopback server's: the one start of the socket library, sockets that child
-// processes do not inherit, bounded waits, and sending and receiving on a
-// non-blocking socket before a deadline.
+// The loopback server's Windows Sockets pieces: the socket library started for the
+// process, sockets that child processes do not inherit, bounded waits, and sending
+// and receiving on a non-blocking socket before a deadline, as the gateway client's
+// Socket.cpp does them. The client keeps its own, so that the library's call path
+// and size stay as they are measured.
 #include <winsock2.h>
 
 #include <chrono>
@@ -18,21 +19,20 @@ namespace platform {
 
 inline SOCKET AsSocket(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
-// Starts Windows Sockets for the process the first time, and keeps it started until
-// the library is unloaded. A failed start leaves nothing behind; the next call tries again.
+// Starts Windows Sockets the first time; it stays started until the program ends
+// (the server is part of a program, never of an unloaded library).
 void StartSocketsOnce();
 
-// A TCP socket that processes started while it is open do not inherit.
+// A TCP socket that processes started while it is open (the simulator's command) do not inherit.
 SOCKET NewSocket();
 
 // Time left until the deadline, rounded up so a wait never ends early; zero when past.
 std::chrono::milliseconds TimeUntil(Deadline deadline);
 
-enum class Wait { kRead, kWrite, kConnect };
-enum class Ready { kTimedOut, kReady, kFailed };
+enum class Wait { kRead, kWrite };
+enum class Ready { kTimedOut, kReady };
 
-// Waits with select for one socket until it is ready or, for a connect, has failed;
-// kTimedOut when the deadline passed first.
+// Waits with select for one socket until it is ready; kTimedOut when the deadline passed first.
 Ready WaitFor(SOCKET s, Wait what, Deadline deadline);
 
 // Stream::SendAll and Stream::Receive on a non-blocking socket.
