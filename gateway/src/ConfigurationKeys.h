@@ -12,12 +12,12 @@ inline constexpr std::string_view kFileName = "Mivora.ini";
 
 // Every key the library reads, in the order of ConfigurationFile.
 inline constexpr IniKey kWanted[] = {{u"GERAL", u"TIPO"},
-                              {u"LOGIN", u"LOGIN"},
-                              {u"LOGIN", u"SENHA"},
-                              {u"LOGIN", u"FROM"},
-                              {kConnectionSection, kServerKey},
-                              {kConnectionSection, kConnectTimeoutKey},
-                              {kConnectionSection, kReadTimeoutKey}};
+                                     {u"LOGIN", u"LOGIN"},
+                                     {u"LOGIN", u"SENHA"},
+                                     {u"LOGIN", u"FROM"},
+                                     {kConnectionSection, kServerKey},
+                                     {kConnectionSection, kConnectTimeoutKey},
+                                     {kConnectionSection, kReadTimeoutKey}};
 inline constexpr std::u16string_view kSections[] = {u"GERAL", u"LOGIN", kConnectionSection};
 
 }  // namespace gateway

@@ -123,7 +123,7 @@ void ServeConnection(platform::AcceptedConnection& connection, Desk& desk, const
     }
     if (!exchange.response.empty()) connection.SendAll(exchange.response, Clock::now() + kClientTimeout);
     switch (exchange.ending) {
-      case Exchange::Ending::Reset: connection.CloseWithReset(); return;
+      case Exchange::Ending::Reset: connection.ResetOnClose(); return;  // the owner's close resets
       case Exchange::Ending::Hold: ReadUntilClosed(connection, platform::Deadline::max()); return;
       case Exchange::Ending::Close:
         connection.ShutdownSend();

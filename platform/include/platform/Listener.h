@@ -26,14 +26,14 @@ class AcceptedConnection : public Stream {
 
   // Sends the end of the stream: the client reads 0 once it has everything sent before.
   void ShutdownSend();
-  // Closes now with a reset (RST) instead of an orderly close.
-  void CloseWithReset();
+  // Makes the close at destruction a reset (RST) instead of an orderly close.
+  void ResetOnClose();
   // Shuts the connection both ways, so that a wait on it in another thread ends now.
   // Safe while the connection is open; the closing stays with its owner.
   void Interrupt();
 
  private:
-  std::intptr_t handle_;  // a file descriptor, or a SOCKET on Windows; -1 when closed
+  std::intptr_t handle_;  // a file descriptor, or a SOCKET on Windows
 };
 
 class LoopbackListener {

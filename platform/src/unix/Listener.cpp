@@ -27,12 +27,9 @@ std::size_t AcceptedConnection::Receive(char* buffer, std::size_t size, Deadline
 
 void AcceptedConnection::ShutdownSend() { shutdown(static_cast<int>(handle_), SHUT_WR); }
 
-void AcceptedConnection::CloseWithReset() {
-  if (handle_ < 0) return;
+void AcceptedConnection::ResetOnClose() {
   const linger abort{1, 0};  // a close with a zero linger time sends RST, not FIN
   setsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-  close(static_cast<int>(handle_));
-  handle_ = -1;
 }
 
 void AcceptedConnection::Interrupt() { shutdown(static_cast<int>(handle_), SHUT_RDWR); }

@@ -22,12 +22,9 @@ std::size_t AcceptedConnection::Receive(char* buffer, std::size_t size, Deadline
 
 void AcceptedConnection::ShutdownSend() { shutdown(AsSocket(handle_), SD_SEND); }
 
-void AcceptedConnection::CloseWithReset() {
-  if (handle_ == -1) return;
+void AcceptedConnection::ResetOnClose() {
   const linger abort{1, 0};  // a close with a zero linger time sends RST, not FIN
   setsockopt(AsSocket(handle_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
-  closesocket(AsSocket(handle_));
-  handle_ = -1;
 }
 
 void AcceptedConnection::Interrupt() { shutdown(AsSocket(handle_), SD_BOTH); }
