@@ -29,7 +29,8 @@ bool StartsWith(std::u16string_view text, std::u16string_view start) {
 
 }  // namespace
 
-std::vector<std::u16string_view> NearestKeys(std::u16string_view unknown, const std::vector<std::u16string_view>& known) {
+std::vector<std::u16string_view> NearestKeys(std::u16string_view unknown,
+                                             const std::vector<std::u16string_view>& known) {
   std::vector<std::u16string_view> nearest;
   std::size_t best = 3;
   for (const std::u16string_view key : known) {
