@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "ConfigurationKeys.h"
 #include "gateway/BuiltInEndpoint.h"
 #include "gateway/IniFile.h"
 #include "platform/FileSystem.h"
@@ -13,7 +14,6 @@
 namespace gateway {
 namespace {
 
-constexpr std::string_view kFileName = "Mivora.ini";
 constexpr std::u16string_view kExpectedType = u"TALVIREN";
 
 // Ends the send with the reason in the outcome slot.
@@ -39,13 +39,6 @@ ConfigurationFile ReadConfigurationFile() {
   // A file that is present but cannot be read (held locked) has no keys, as for the Windows reader.
   // A longer file is read as far as the limit, up to the last line that ends within it.
   const std::string_view bytes = read.content();
-  constexpr IniKey kWanted[] = {{u"GERAL", u"TIPO"},
-                                {u"LOGIN", u"LOGIN"},
-                                {u"LOGIN", u"SENHA"},
-                                {u"LOGIN", u"FROM"},
-                                {kConnectionSection, kServerKey},
-                                {kConnectionSection, kConnectTimeoutKey},
-                                {kConnectionSection, kReadTimeoutKey}};
   std::array<std::optional<std::u16string>, std::size(kWanted)> values;
   ReadIniValues(read.truncated() ? IniWholeLines(bytes) : bytes, kWanted, values);
   file.tipo = std::move(values[0]);

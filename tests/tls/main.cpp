@@ -1,10 +1,11 @@
 // tls_front: the TLS test gateway as a program, in front of a plain fake gateway.
 //
-//   tls_front --port P --upstream U --certs DIR [--control-port C] -- COMMAND ARGS...
+//   tls_front --port P --upstream U --certs DIR [--control-port C] [--mode NAME] -- COMMAND ARGS...
 //
 // Listens on 127.0.0.1:P for TLS, relays to 127.0.0.1:U, and takes MODE commands on
 // 127.0.0.1:C (any free port when absent), which the command finds in
-// MIVORA_TLS_FRONT_CONTROL. Runs the command and ends with its exit status.
+// MIVORA_TLS_FRONT_CONTROL. Starts in the mode NAME (TlsFront.h; default valid). Runs
+// the command and ends with its exit status.
 #include <signal.h>
 
 #include <cstdlib>
@@ -19,7 +20,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: tls_front --port P --upstream U --certs DIR [--control-port C] -- COMMAND ARGS...\n";
+  std::cerr << "usage: tls_front --port P --upstream U --certs DIR [--control-port C] [--mode NAME] -- COMMAND "
+               "ARGS...\n";
   return 2;
 }
 
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
   long upstream = -1;
   long controlPort = 0;
   std::string certs;
+  tls_front::Mode mode = tls_front::Mode::kValid;
   std::vector<char*> command;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -47,6 +50,8 @@ int main(int argc, char** argv) {
       controlPort = std::strtol(value, nullptr, 10);
     } else if (arg == "--certs") {
       certs = value;
+    } else if (arg == "--mode") {
+      if (!tls_front::ParseMode(value, mode)) return Usage();
     } else {
       return Usage();
     }
@@ -59,6 +64,7 @@ int main(int argc, char** argv) {
   try {
     tls_front::TlsFront front(static_cast<std::uint16_t>(port), static_cast<std::uint16_t>(upstream), certs, true,
                               static_cast<std::uint16_t>(controlPort));
+    front.SetMode(mode);
     std::cerr << "tls_front: TLS on 127.0.0.1:" << port << " to 127.0.0.1:" << upstream
               << ", control on 127.0.0.1:" << front.controlPort() << "\n";
     setenv(tls_front::kControlPortVariable, std::to_string(front.controlPort()).c_str(), 1);

@@ -2,14 +2,18 @@
 // (libMivora.so natively, Mivora.dll under Wine): every scenario by its magic
 // destination number, a sequence of scenarios, and the record the simulator keeps.
 // Run inside the simulator (mivora-simulator ... -- simulator_host_tests), in a
-// folder holding Mivora.ini with the simulator's account.
+// folder holding Mivora.ini with the simulator's account. With --sendsms=PROGRAM
+// each send is a run of that sendsms instead of a call in this process: the same
+// table then tests what a user of the command line sees.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "ProgramOutput.h"
 #include "mivora.h"
+#include "text/Charsets.h"
 
 namespace {
 
@@ -18,9 +22,11 @@ struct Outcome {
   std::u16string text;
 };
 
+std::string g_sendsms;  // --sendsms=PROGRAM; empty: call the library
+
 // One call as a business program makes it: fresh inputs, an empty Retorno, the
 // outcome copied and released.
-Outcome Send(std::u16string_view number) {
+Outcome Call(std::u16string_view number) {
   mivora_char* n = mivora_make_text(number.data(), static_cast<std::int32_t>(number.size()));
   mivora_char* m = mivora_make_textz(u"Pedido 4711 enviado");
   mivora_char* retorno = nullptr;
@@ -33,22 +39,17 @@ Outcome Send(std::u16string_view number) {
   return outcome;
 }
 
-std::string Utf8(std::u16string_view text) {
-  std::string bytes;
-  for (const char16_t unit : text) {  // the outcomes here stay in the Basic Multilingual Plane
-    if (unit < 0x80) {
-      bytes += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      bytes += static_cast<char>(0xC0 | (unit >> 6));
-      bytes += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      bytes += static_cast<char>(0xE0 | (unit >> 12));
-      bytes += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      bytes += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
-  return bytes;
+// sendsms NUMBER MESSAGE: the outcome text and a line feed; exit status 0 when sent, 1 when not.
+Outcome RunSendsms(std::u16string_view number) {
+  const ProgramOutput run = RunProgram({g_sendsms, text::EncodeUtf8(number), "Pedido 4711 enviado"});
+  std::string printed = run.output;
+  EXPECT_TRUE(printed.ends_with('\n')) << printed;
+  if (printed.ends_with('\n')) printed.pop_back();
+  EXPECT_TRUE(run.status == 0 || run.status == 1) << "sendsms exit status " << run.status << ": " << printed;
+  return {run.status == 0 ? 1 : 0, text::DecodeUtf8(printed)};
 }
+
+Outcome Send(std::u16string_view number) { return g_sendsms.empty() ? Call(number) : RunSendsms(number); }
 
 std::vector<std::string> RecordLines() {
   std::ifstream file("record.jsonl", std::ios::binary);
@@ -103,7 +104,7 @@ TEST(MagicNumbers, EveryScenarioReachesTheHostAsItsOutcome) {
   for (const auto& c : cases) {
     const Outcome outcome = Send(c.number);
     EXPECT_EQ(outcome.result, c.result) << c.scenario;
-    EXPECT_TRUE(SameOutcome(outcome.text, c.text)) << c.scenario << ": " << Utf8(outcome.text);
+    EXPECT_TRUE(SameOutcome(outcome.text, c.text)) << c.scenario << ": " << text::EncodeUtf8(outcome.text);
   }
 
   // One line per request, in order, each naming its number and scenario; the
@@ -114,7 +115,7 @@ TEST(MagicNumbers, EveryScenarioReachesTheHostAsItsOutcome) {
     const std::string& line = lines[i];
     const auto& c = cases[i];
     EXPECT_EQ(line.rfind("{\"request\":" + std::to_string(i + 1) + ",", 0), 0u) << line;
-    EXPECT_NE(line.find("\"para\":\"" + Utf8(c.number) + "\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"para\":\"" + text::EncodeUtf8(c.number) + "\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"scenario\":\"" + std::string(c.scenario) + "\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"senha\":\"***\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"senha_correct\":true"), std::string::npos) << line;
@@ -139,6 +140,16 @@ TEST(Sequence, EachRequestTakesTheNextReplyThenTheGatewaysRulesReturn) {
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const Outcome outcome = Send(numbers[i]);
     EXPECT_EQ(outcome.result, expected[i].result) << "request " << i + 1;
-    EXPECT_TRUE(SameOutcome(outcome.text, expected[i].text)) << "request " << i + 1 << ": " << Utf8(outcome.text);
+    EXPECT_TRUE(SameOutcome(outcome.text, expected[i].text))
+        << "request " << i + 1 << ": " << text::EncodeUtf8(outcome.text);
   }
+}
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.starts_with("--sendsms=")) g_sendsms = argument.substr(10);
+  }
+  return RUN_ALL_TESTS();
 }

@@ -104,12 +104,22 @@ TEST(Responder, OverridesAndOtherRequests) {
   EXPECT_EQ(responder.Handle("POST /api/Mivora/ HTTP/1.1\r\n\r\n", 2).response,
             HttpResponse("HTTP/1.1 405 Method Not Allowed", "Method Not Allowed"));
   EXPECT_EQ(responder.Handle("garbage\r\n\r\n", 3).response, HttpResponse("HTTP/1.1 400 Bad Request", "Bad Request"));
+  const Exchange tls = responder.Handle(std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xFC\x03\x03", 11), 4);
+  EXPECT_EQ(tls.response, HttpResponse("HTTP/1.1 400 Bad Request", "Bad Request"));
+  EXPECT_EQ(tls.report,
+            "#4 TLS greeting, not HTTP (the client uses https://; the simulator speaks plain HTTP): 400 Bad Request\n");
 }
 
 TEST(Request, HeadEndsAtTheBlankLine) {
   EXPECT_EQ(HeadLength("GET / HTTP/1.1\r\nHost: x\r\n"), 0u);
   EXPECT_EQ(HeadLength("GET / HTTP/1.1\r\n\r\nrest"), 18u);
   EXPECT_EQ(HeadLength("GET / HTTP/1.1\n\n"), 16u);
+  // A TLS greeting is no request: answered at once (400) instead of waited on.
+  EXPECT_TRUE(CannotBeRequest("\x16\x03\x01\x02\x00\x01"));
+  EXPECT_TRUE(CannotBeRequest("get / HTTP/1.1"));
+  EXPECT_FALSE(CannotBeRequest(""));
+  EXPECT_FALSE(CannotBeRequest("GE"));
+  EXPECT_FALSE(CannotBeRequest("GET /api/Mivora/?x"));
   const auto line = ParseRequestLine("GET /api/Mivora/?a=1?b HTTP/1.1\r\n");
   ASSERT_TRUE(line);
   EXPECT_EQ(line->path, "/api/Mivora/");

@@ -124,3 +124,18 @@ TEST(IniFile, ValuesAreCutTo2047Units) {
   EXPECT_EQ(cut->size(), 2047u);
   EXPECT_EQ(cut->back(), static_cast<char16_t>(0xD83D));
 }
+
+// For sendsms --check's misspelt keys: the keys of the section the lookups search, as
+// the reader sees them.
+TEST(IniFile, KeyNamesOfTheFirstSectionOfAName) {
+  const std::string file =
+      "TOP=1\r\n[login]\r\n ; SENHA=commented\r\nLOGIN = a\r\nSENHAS=x\r\nsenhas=again\r\nFROM\r\n\r\n"
+      "[OTHER]\r\nSENHA=b\r\n[LOGIN]\r\nLATER=c\r\n";
+  EXPECT_EQ(gateway::ReadIniKeyNames(file, u"LOGIN"), (std::vector<std::u16string>{u"LOGIN", u"SENHAS", u"FROM"}));
+  EXPECT_EQ(gateway::ReadIniKeyNames(file, u""), (std::vector<std::u16string>{u"TOP"}));
+  EXPECT_TRUE(gateway::ReadIniKeyNames(file, u"CONEXAO").empty());
+  // UTF-16 with its byte-order mark, and a name that is not ASCII in Windows-1252.
+  const std::string utf16 = "\xFF\xFE[\0G\0]\0\n\0T\0I\0P\0O\0=\0x\0"s;
+  EXPECT_EQ(gateway::ReadIniKeyNames(utf16, u"g"), (std::vector<std::u16string>{u"TIPO"}));
+  EXPECT_EQ(gateway::ReadIniKeyNames("[GERAL]\nTIP\xC3=1\n", u"GERAL"), (std::vector<std::u16string>{u"TIP\u00C3"}));
+}

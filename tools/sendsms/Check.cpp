@@ -1,5 +1,6 @@
 #include "sendsms/Check.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -8,8 +9,12 @@
 #include "gateway/BuiltInEndpoint.h"
 #include "gateway/Configuration.h"
 #include "http/Failure.h"
+#include "platform/Clock.h"
 #include "platform/Socket.h"
+#include "platform/Tls.h"
 #include "sendsms/Host.h"
+#include "sendsms/LibraryMachine.h"
+#include "sendsms/Misspelling.h"
 #include "text/Charsets.h"
 #include "text/Text.h"
 
@@ -94,10 +99,38 @@ std::u16string Milliseconds(std::chrono::steady_clock::duration elapsed) {
          u" ms";
 }
 
+// What to do about a certificate or handshake the send would fail on.
+std::u16string_view TlsAdvice(platform::TlsError::Cause cause) {
+  using Cause = platform::TlsError::Cause;
+  switch (cause) {
+    case Cause::kUntrustedIssuer:
+      return u"the gateway's certificate does not chain to a root this system trusts (self-signed or an unknown "
+             u"CA); check that SERVIDOR names the gateway itself, or add its CA to the system's trusted roots";
+    case Cause::kExpired: return u"check this PC's date and time; otherwise the gateway must renew its certificate";
+    case Cause::kWrongName:
+      return u"the certificate is for another host: write in SERVIDOR the host name the gateway's certificate names";
+    case Cause::kRejected: return u"this system does not accept the gateway's certificate";
+    case Cause::kPlainHttp:
+      return u"that port speaks plain HTTP: write http:// in SERVIDOR, or the port of the gateway's HTTPS";
+    case Cause::kClosed:
+    case Cause::kHandshake:
+    case Cause::kBroken:
+    case Cause::kTruncated:
+    case Cause::kSend:
+      return u"the server at that port does not finish a TLS 1.2 (or newer) handshake: check the port in SERVIDOR";
+    case Cause::kSystem: break;
+  }
+  return u"this system's TLS could not be set up";
+}
+
+std::u16string OneLine(std::u16string text) {
+  for (std::size_t at; (at = text.find(u"\r\n")) != std::u16string::npos;) text.replace(at, 2, u" ");
+  return text;
+}
+
 class Check {
  public:
   int Run() {
-    const std::u16string libraryName(LibraryFileName());
     std::u16string error;
     const auto library = LoadLibraryBesideProgram(error);
     std::optional<LibraryIdentity> identity;
@@ -107,8 +140,7 @@ class Check {
       Out(Field(u"Version", identity->version + u" (" + identity->versionSource + u")"));
     } else {
       Out(Field(u"Library", u"cannot be loaded: " + error));
-      Problem(libraryName + u" cannot be loaded: put " + libraryName +
-              u" in the folder of this program (the DLL is 32-bit: a 32-bit program loads it).");
+      Problem(LibraryAdvice());
     }
     const http::Endpoint builtIn = identity ? identity->builtIn : gateway::GatewayEndpoint();
     const std::u16string builtInSource = identity ? identity->builtInSource : u"built into this sendsms build";
@@ -130,7 +162,8 @@ class Check {
         return builtInSource;
       };
       const http::Endpoint& endpoint = settings->endpoint;
-      Out(Field(u"Gateway", u"http://" + text::DecodeLatin1(endpoint.host) + u":" + Number(endpoint.port) + u" (" +
+      const std::u16string scheme = endpoint.scheme == http::Scheme::kHttps ? u"https://" : u"http://";
+      Out(Field(u"Gateway", scheme + text::DecodeLatin1(endpoint.host) + u":" + Number(endpoint.port) + u" (" +
                                 source(settings->server, gateway::kServerKey) + u")"));
       Out(Field(u"Connect timeout", Number(endpoint.connectTimeoutMs) + u" ms (" +
                                         source(settings->connectTimeout, gateway::kConnectTimeoutKey) + u")"));
@@ -141,6 +174,9 @@ class Check {
       Out(Field(u"Gateway", u"unknown: [CONEXAO] SERVIDOR is not valid; nothing tried"));
     }
 
+    Out(Field(u"Account",
+              u"LOGIN and SENHA are checked only by the gateway, on a real send (--check sends "
+              u"nothing)"));
     for (const std::u16string& problem : problems_) Out(u"PROBLEM: " + problem + u"\n");
     Out(problems_.empty() ? u"Ready: SendSMS can read Mivora.ini and reach the gateway.\n"
                           : u"Not ready: " + Number(problems_.size()) + u" problem(s) above.\n");
@@ -149,6 +185,37 @@ class Check {
 
  private:
   void Out(std::u16string_view line) { WriteOut(line); }
+
+  // " (the file has SENHAS=: misspelt?)" when an unknown key of the section looks like the missing one.
+  static std::u16string MisspeltAs(const std::vector<gateway::UnknownKey>& unknownKeys, std::u16string_view section,
+                                   std::u16string_view key) {
+    for (const gateway::UnknownKey& unknown : unknownKeys) {
+      if (unknown.section != section) continue;
+      const std::vector<std::u16string_view> nearest = NearestKeys(unknown.key, gateway::KnownKeys(section));
+      if (std::find(nearest.begin(), nearest.end(), key) != nearest.end()) {
+        return u" (the file has " + unknown.key + u"=: misspelt?)";
+      }
+    }
+    return u"";
+  }
+
+  // Why the library beside this program does not load, and what to do: a DLL of the
+  // other bitness is the usual cause.
+  static std::u16string LibraryAdvice() {
+    const std::u16string name(LibraryFileName());
+    const std::u16string own = MachineName(OwnMachine());
+    const std::u16string path = LibraryPathBesideProgram();
+    const std::optional<std::string> start = ReadFileStart(path, 4096);
+    if (!start) return u"There is no " + name + u" beside this program: put the " + own + u" " + name + u" there.";
+    const std::optional<std::uint16_t> machine = PeMachine(*start);
+    if (machine && *machine != OwnMachine()) {
+      const std::u16string theirs = MachineName(*machine);
+      return name + u" beside this program is a " + theirs + u" DLL, which only a " + theirs +
+             u" program can load, and this sendsms is a " + own + u" program: put the " + own + u" " + name +
+             u" here, or run the " + theirs + u" sendsms. Your own program, too, needs the DLL of its own bitness.";
+    }
+    return name + u" cannot be loaded: put a working " + own + u" " + name + u" in the folder of this program.";
+  }
   void Problem(std::u16string text) { problems_.push_back(std::move(text)); }
 
   void ReportFile(const gateway::ConfigurationFile& file, std::u16string_view folder) {
@@ -160,6 +227,7 @@ class Check {
       return;
     }
     Out(Field(u"Mivora.ini", u"found"));
+    const std::vector<gateway::UnknownKey> unknownKeys = gateway::ReadUnknownKeys();
     const struct {
       std::u16string_view section;
       std::u16string_view key;
@@ -182,14 +250,19 @@ class Check {
         Out(name + (optional ? u": not set (optional)\n" : u": MISSING\n"));
         if (!optional) {
           Problem(u"[" + std::u16string(key.section) + u"] " + std::u16string(key.key) +
-                  u" is missing from Mivora.ini: add the line " + std::u16string(key.line) + u" under [" +
-                  std::u16string(key.section) + u"].");
+                  u" is missing from Mivora.ini" + MisspeltAs(unknownKeys, key.section, key.key) + u": add the line " +
+                  std::u16string(key.line) + u" under [" + std::u16string(key.section) + u"].");
         }
       } else if (key.secret) {
         Out(name + u": set (not shown)\n");
       } else {
         Out(name + u"=" + *key.value + u"\n");
       }
+    }
+    for (const gateway::UnknownKey& unknown : unknownKeys) {
+      const std::vector<std::u16string_view> nearest = NearestKeys(unknown.key, gateway::KnownKeys(unknown.section));
+      Out(u"  [" + std::u16string(unknown.section) + u"] " + unknown.key + u": not a key the library reads" +
+          (nearest.empty() ? std::u16string() : u" (" + Alternatives(nearest) + u" misspelt?)") + u"; ignored\n");
     }
     if (file.tipo && text::Trim(*file.tipo) != u"TALVIREN") {
       Problem(u"[GERAL] TIPO is " + Quoted(*file.tipo) + u", not TALVIREN: write TIPO=TALVIREN.");
@@ -239,30 +312,30 @@ class Check {
     const std::string& host = endpoint.host;
     const std::u16string hostText = text::DecodeLatin1(host);
     try {
-      const auto resolving = std::chrono::steady_clock::now();
+      const auto resolving = platform::Now();
       std::string address;
       try {
         address = platform::ResolveFirstAddress(host);
       } catch (const platform::SocketError& error) {
-        Out(Field(u"Name resolution", hostText + u": failed after " +
-                                          Milliseconds(std::chrono::steady_clock::now() - resolving) + u", " +
-                                          SocketErrorText(error)));
+        Out(Field(u"Name resolution", hostText + u": failed after " + Milliseconds(platform::Now() - resolving) +
+                                          u", " + SocketErrorText(error)));
         Problem(u"The gateway name " + hostText + u" cannot be resolved (" + SocketErrorText(error) + u"): check " +
                 where + u" and this machine's DNS settings.");
         return;
       }
       Out(Field(u"Name resolution", hostText + u" -> " + text::DecodeLatin1(address) + u" in " +
-                                        Milliseconds(std::chrono::steady_clock::now() - resolving)));
+                                        Milliseconds(platform::Now() - resolving)));
       const std::u16string target = text::DecodeLatin1(address) + u":" + Number(endpoint.port);
-      const auto connecting = std::chrono::steady_clock::now();
+      const auto connecting = platform::Now();
+      // As for a send: the connect timeout bounds the connection and the TLS handshake together.
+      const platform::Deadline connectedBy = connecting + std::chrono::milliseconds(endpoint.connectTimeoutMs);
       try {
-        const platform::TcpConnection connection(address, endpoint.port,
-                                                 std::chrono::milliseconds(endpoint.connectTimeoutMs));
-        Out(Field(u"TCP connect",
-                  target + u" connected in " + Milliseconds(std::chrono::steady_clock::now() - connecting)));
+        platform::TcpConnection connection(address, endpoint.port,
+                                           std::chrono::milliseconds(endpoint.connectTimeoutMs));
+        Out(Field(u"TCP connect", target + u" connected in " + Milliseconds(platform::Now() - connecting)));
+        if (endpoint.scheme == http::Scheme::kHttps) TryTls(connection, host, endpoint, target, connectedBy);
       } catch (const platform::SocketError& error) {
-        Out(Field(u"TCP connect", target + u" failed after " +
-                                      Milliseconds(std::chrono::steady_clock::now() - connecting) + u", " +
+        Out(Field(u"TCP connect", target + u" failed after " + Milliseconds(platform::Now() - connecting) + u", " +
                                       SocketErrorText(error)));
         Problem(u"No TCP connection to the gateway at " + target + u" (" + SocketErrorText(error) +
                 u"): check that the gateway runs there and that no firewall blocks the way; check " + where + u".");
@@ -274,6 +347,35 @@ class Check {
     } catch (const platform::SocketError& error) {
       Problem(u"The system's sockets cannot be started (" + SocketErrorText(error) + u").");
     }
+  }
+
+  // The handshake and the certificate check a send makes, by the library's own TLS
+  // code; a failure shows the outcome text the send would give.
+  void TryTls(platform::Stream& connection, const std::string& host, const http::Endpoint& endpoint,
+              const std::u16string& target, platform::Deadline deadline) {
+    const auto starting = platform::Now();
+    std::u16string failure;
+    std::u16string advice;
+    try {
+      const platform::TlsSession session(connection, host, deadline);
+      Out(Field(u"TLS handshake", u"certificate verified for " + text::DecodeLatin1(endpoint.host) + u" in " +
+                                      Milliseconds(platform::Now() - starting)));
+      return;
+    } catch (const platform::TlsError& error) {
+      failure = http::Failure::Tls(static_cast<int>(error.cause())).message();
+      advice = TlsAdvice(error.cause());
+    } catch (const platform::SocketError& error) {
+      failure = OneLine(u"Socket Error # " + Number(static_cast<unsigned>(error.number())) + u"\r\n" +
+                        text::DecodeLatin1(http::SocketErrorDescription(error.number())));
+      advice = u"the connection broke during the TLS handshake: check the port in SERVIDOR";
+    } catch (const platform::SocketTimeout&) {
+      failure = u"Connect timed out.";
+      advice = u"no finished TLS handshake within " + Number(endpoint.connectTimeoutMs) +
+               u" ms: check the port in SERVIDOR, or raise [CONEXAO] TIMEOUT_CONEXAO";
+    }
+    Out(Field(u"TLS handshake", u"failed after " + Milliseconds(platform::Now() - starting) + u": " + failure));
+    Problem(u"HTTPS to " + target + u" fails, and SendSMS would answer \"regSMS.Mivora: " + failure + u"\": " + advice +
+            u".");
   }
 
   std::vector<std::u16string> problems_;

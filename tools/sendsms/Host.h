@@ -41,4 +41,10 @@ class LoadedLibrary {
 // Null with a reason in error when the library or its export cannot be found.
 std::unique_ptr<LoadedLibrary> LoadLibraryBesideProgram(std::u16string& error);
 
+// Where LoadLibraryBesideProgram looks for the library.
+std::u16string LibraryPathBesideProgram();
+
+// The first bytes of a file, at most limit of them; nullopt when it cannot be read.
+std::optional<std::string> ReadFileStart(const std::u16string& path, std::size_t limit);
+
 }  // namespace sendsms

@@ -136,6 +136,12 @@ Exchange Responder::Handle(std::string_view head, std::uint64_t number, std::str
             record + RecordEnd("refused", std::stoi(std::string(status)), reason)};
   };
   const std::optional<RequestLine> request = ParseRequestLine(head);
+  if (!request && head.starts_with("\x16\x03")) {  // a TLS handshake record: a client set to https://
+    return refuse("400", "Bad Request",
+                  tag +
+                      "TLS greeting, not HTTP (the client uses https://; the simulator "
+                      "speaks plain HTTP)");
+  }
   if (!request) {
     return refuse("400", "Bad Request",
                   tag + "malformed request " + Quoted(MaskedQuery(head.substr(0, head.find('\n')))));

@@ -96,7 +96,8 @@ std::string HelpText() {
          "A stand-in for the SMS gateway on 127.0.0.1, for testing a host program without\n"
          "spending credit. It answers GET /api/Mivora/?usuario=&senha=&de=&para=&texto= as\n"
          "the gateway does and prints every message it receives, decoded. Connections are\n"
-         "served at the same time, one request each.\n"
+         "served at the same time, one request each. The same program runs on Linux and,\n"
+         "as mivora-simulator.exe, on Windows.\n"
          "\n"
          "  --port N            listen on 127.0.0.1:N (default " +
          std::to_string(kDefaultPort) +
@@ -119,9 +120,10 @@ std::string HelpText() {
          "  --record FILE       write one JSON object per request to FILE, one per line: what\n"
          "                      arrived (request line, headers, decoded query; the password\n"
          "                      as \"***\" and whether it matched) and what was done with it\n"
-         "  --count N           stop after N requests; --once is --count 1\n"
-         "  -- COMMAND ARGS     run COMMAND once listening, stop when it ends and exit with\n"
-         "                      its exit status\n"
+         "  --count N           stop after N requests; --once is --count 1. With a COMMAND\n"
+         "                      the command's end is what stops the simulator\n"
+         "  -- COMMAND ARGS     run COMMAND once listening, serve every request it makes\n"
+         "                      until it ends, then exit with its exit status\n"
          "\n"
          "What decides a reply, first match wins: the next --sequence item; --scenario;\n"
          "--reply, --reply-file or --raw-response; a magic destination number (para) from the\n"

@@ -31,8 +31,8 @@ struct Options {
   std::vector<const Scenario*> sequence;  // --sequence: one per request, then the usual replies
   long delayMs = kDefaultDelayMs;         // --delay
   std::string record;                     // --record: the JSON lines file; empty for none
-  std::optional<std::uint64_t> count;     // stop after this many requests
-  std::vector<std::string> command;       // run once listening; stop when it ends
+  std::optional<std::uint64_t> count;     // without a command: stop after this many requests
+  std::vector<std::string> command;       // run once listening; serve until it ends
   bool help = false;
 };
 

@@ -30,4 +30,11 @@ std::size_t HeadLength(std::string_view received) {
   return end == std::string_view::npos ? 0 : end;
 }
 
+bool CannotBeRequest(std::string_view received) {
+  for (const char c : received.substr(0, received.find(' '))) {
+    if (c < 'A' || c > 'Z') return true;
+  }
+  return false;
+}
+
 }  // namespace simulator

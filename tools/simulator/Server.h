@@ -1,6 +1,7 @@
 #pragma once
-// The loopback HTTP server: listens on 127.0.0.1 only, answers one request per
-// connection, and stops after the count, when its command ends, or on SIGINT/SIGTERM.
+// The loopback HTTP server: listens on 127.0.0.1 only, serves every connection in a
+// thread of its own, one request each, and stops when its command ends, after the
+// count (without a command), or on Ctrl+C / SIGTERM.
 #include "simulator/Exchange.h"
 #include "simulator/Options.h"
 

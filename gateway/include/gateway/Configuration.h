@@ -5,6 +5,8 @@
 // outcome slot. Failures of the reading itself propagate.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "gateway/ConnectionSettings.h"
 #include "gateway/regSMS.h"
@@ -22,6 +24,17 @@ struct ConfigurationFile {
   ConnectionKeys connection;            // [CONEXAO]
 };
 ConfigurationFile ReadConfigurationFile();
+
+// A key in one of the library's sections ([GERAL], [LOGIN], [CONEXAO]) that the
+// library does not read: a misspelling, perhaps.
+struct UnknownKey {
+  std::u16string_view section;
+  std::u16string key;  // as written
+};
+// Reads Mivora.ini once more, for diagnostics (sendsms --check); a send never does.
+std::vector<UnknownKey> ReadUnknownKeys();
+// The keys the library reads in one of its sections.
+std::vector<std::u16string_view> KnownKeys(std::u16string_view section);
 
 // The outcome text of the first reason the file cannot be used, in the order the
 // send checks them; nullopt when it can, with the effective settings (builtIn

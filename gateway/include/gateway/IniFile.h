@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gateway {
 
@@ -36,6 +37,11 @@ struct IniKey {
 // same index; nullopt when its section, the key or its "=" is missing.
 void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
                    std::span<std::optional<std::u16string>> values);
+
+// The names of the keys in the first section of that name (as the lookups above
+// search it), each once, in the order of the file, comment lines left out. For
+// diagnostics: a key the library does not read may be a misspelt one.
+std::vector<std::u16string> ReadIniKeyNames(std::string_view bytes, std::u16string_view section);
 
 // The bytes up to and with their last line end, in the file's own encoding. A file
 // cut at a size limit is read this way, so that no value is taken cut short and a

@@ -1,6 +1,7 @@
 #include "sendsms/Host.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,8 +67,28 @@ std::u16string CurrentDirectory() {
 
 std::u16string_view LibraryFileName() { return u"libMivora.so"; }
 
+std::u16string LibraryPathBesideProgram() {
+  return text::DecodeUtf8(ProgramFolder()) + std::u16string(LibraryFileName());
+}
+
+std::optional<std::string> ReadFileStart(const std::u16string& path, std::size_t limit) {
+  const int fd = ::open(text::EncodeUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes(limit, '\0');
+  std::size_t got = 0;
+  while (got < limit) {
+    const ssize_t n = ::read(fd, bytes.data() + got, limit - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return bytes;
+}
+
 std::unique_ptr<LoadedLibrary> LoadLibraryBesideProgram(std::u16string& error) {
-  const std::string path = ProgramFolder() + text::EncodeUtf8(LibraryFileName());
+  const std::string path = text::EncodeUtf8(LibraryPathBesideProgram());
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     error = text::DecodeUtf8(::dlerror());

@@ -80,7 +80,9 @@ std::optional<std::u16string> FileVersionString(const std::u16string& path, std:
   return value;
 }
 
-std::u16string SystemMessage(DWORD code) {
+// The system's text for an error. Inserts are not filled in by the system (it would
+// read arguments nobody passed): a "%1" becomes the name of the file concerned.
+std::u16string SystemMessage(DWORD code, std::u16string_view file) {
   wchar_t* buffer = nullptr;
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -88,7 +90,8 @@ std::u16string SystemMessage(DWORD code) {
   std::u16string text = u"error " + text::DecodeLatin1(std::to_string(code));
   if (length > 0) text += u": " + std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
   LocalFree(buffer);
-  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) text.pop_back();
+  for (std::size_t at; (at = text.find(u"%1")) != std::u16string::npos;) text.replace(at, 2, file);
   return text;
 }
 
@@ -131,12 +134,29 @@ std::u16string CurrentDirectory() {
 
 std::u16string_view LibraryFileName() { return u"Mivora.dll"; }
 
-std::unique_ptr<LoadedLibrary> LoadLibraryBesideProgram(std::u16string& error) {
+std::u16string LibraryPathBesideProgram() {
   const std::u16string program = ModulePath(nullptr);
-  const std::u16string path = program.substr(0, program.find_last_of(u"\\/") + 1) + std::u16string(LibraryFileName());
+  return program.substr(0, program.find_last_of(u"\\/") + 1) + std::u16string(LibraryFileName());
+}
+
+std::optional<std::string> ReadFileStart(const std::u16string& path, std::size_t limit) {
+  const HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes(limit, '\0');
+  DWORD got = 0;
+  const BOOL read = ReadFile(file, bytes.data(), static_cast<DWORD>(limit), &got, nullptr);
+  CloseHandle(file);
+  if (!read) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+}
+
+std::unique_ptr<LoadedLibrary> LoadLibraryBesideProgram(std::u16string& error) {
+  const std::u16string path = LibraryPathBesideProgram();
   const HMODULE module = LoadLibraryW(Wide(path));
   if (module == nullptr) {
-    error = path + u": " + SystemMessage(GetLastError());
+    error = path + u": " + SystemMessage(GetLastError(), LibraryFileName());
     return nullptr;
   }
   const FARPROC symbol = GetProcAddress(module, "SendSMS");

@@ -1,0 +1,166 @@
+#pragma once
+// The syntax of an initialisation file as the Windows profile reader reads it (see
+// gateway/IniFile.h): its encodings, lines, blanks, names and values. Shared by the
+// lookups (IniFile.cpp) and the listing of key names (IniKeyNames.cpp), which live
+// apart so that the library links only the lookups.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "text/Charsets.h"
+
+namespace gateway::ini_syntax {
+
+enum class Encoding { kUtf16Le, kUtf16Be, kUtf8, kWindows1252 };
+
+// The file's encoding, and its bytes after the byte-order mark.
+inline Encoding DetectEncoding(std::string_view& bytes) {
+  if (bytes.starts_with("\xFF\xFE")) {
+    bytes.remove_prefix(2);
+    return Encoding::kUtf16Le;
+  }
+  if (bytes.starts_with("\xFE\xFF")) {
+    bytes.remove_prefix(2);
+    return Encoding::kUtf16Be;
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    bytes.remove_prefix(3);
+    return Encoding::kUtf8;
+  }
+  // Windows takes a file without BOM in the ANSI code page; a file saved as UTF-8
+  // without BOM is read as UTF-8 instead, so that its accented letters survive.
+  return text::IsValidUtf8(bytes) ? Encoding::kUtf8 : Encoding::kWindows1252;
+}
+
+inline bool IsUtf16(Encoding encoding) { return encoding == Encoding::kUtf16Le || encoding == Encoding::kUtf16Be; }
+
+inline char16_t Utf16Unit(std::string_view bytes, std::size_t i, bool bigEndian) {
+  const auto first = static_cast<unsigned char>(bytes[i]);
+  const auto second = static_cast<unsigned char>(bytes[i + 1]);
+  return static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+}
+
+template <typename Unit>
+constexpr bool IsLineEnd(Unit unit) {
+  return unit == '\r' || unit == '\n';
+}
+
+template <typename Unit>
+constexpr bool IsIniBlank(Unit unit) {
+  return unit == ' ' || unit == '\t' || unit == '\v' || unit == '\f' || unit == 0x1A;
+}
+
+template <typename Unit>
+constexpr char16_t FoldAscii(Unit unit) {
+  const auto code = static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+  return code >= u'a' && code <= u'z' ? static_cast<char16_t>(code - (u'a' - u'A')) : code;
+}
+
+inline bool IsAscii(std::string_view part) {
+  return std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Decodes part of a line of the file's encoding.
+inline std::u16string Decode(std::u16string_view part, Encoding) { return std::u16string(part); }
+inline std::u16string Decode(std::string_view part, Encoding encoding) {
+  if (IsAscii(part)) return std::u16string(part.begin(), part.end());
+  std::u16string decoded;
+  if (encoding == Encoding::kUtf8) {
+    text::AppendUtf8(part, decoded);
+  } else {
+    text::AppendWindows1252(part, decoded);
+  }
+  return decoded;
+}
+
+// Names match without regard to ASCII letter case, compared as decoded text.
+template <typename Unit>
+bool SameName(std::basic_string_view<Unit> name, std::u16string_view wanted) {
+  if (name.size() != wanted.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (FoldAscii(name[i]) != FoldAscii(wanted[i])) return false;
+  }
+  return true;
+}
+
+// Calls use(name) with the name as comparable text: its bytes when they are ASCII
+// (the same characters in both 8-bit encodings), else the name decoded.
+template <typename Use>
+void WithComparableName(std::u16string_view name, Encoding, Use use) {
+  use(name);
+}
+template <typename Use>
+void WithComparableName(std::string_view name, Encoding encoding, Use use) {
+  if (IsAscii(name)) {
+    use(name);
+  } else {
+    use(std::u16string_view(Decode(name, encoding)));
+  }
+}
+
+template <typename Unit>
+std::basic_string_view<Unit> StripBlanks(std::basic_string_view<Unit> text) {
+  while (!text.empty() && IsIniBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsIniBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Blanks dropped first, then everything from a NUL on, as the Windows reader does.
+template <typename Unit>
+std::basic_string_view<Unit> Clean(std::basic_string_view<Unit> text) {
+  text = StripBlanks(text);
+  // Names and values are short: a plain scan costs less than a call to the library.
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != Unit{0}) ++end;
+  return text.substr(0, end);
+}
+
+template <typename Unit>
+std::basic_string_view<Unit> Unquote(std::basic_string_view<Unit> value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+// Where the line at the start of bytes ends: its first CR or LF, or the end.
+inline std::size_t LineEnd(std::string_view bytes) {
+  const std::size_t lf = bytes.find('\n');
+  const std::size_t cr = bytes.substr(0, lf).find('\r');
+  return std::min({lf, cr, bytes.size()});
+}
+
+// Calls visit(line, encoding) for the file's lines one by one, a line ending at CR or
+// LF, so "\r\n" gives an empty line between, which the readers skip; a line comes in
+// the units its encoding is parsed in. Stops early when visit returns false. The file
+// ends with its last line end.
+template <typename Visit>
+void ForEachLine(std::string_view bytes, Visit visit) {
+  const Encoding encoding = DetectEncoding(bytes);
+  if (!IsUtf16(encoding)) {
+    while (!bytes.empty()) {
+      const std::size_t end = LineEnd(bytes);
+      if (!visit(bytes.substr(0, end), encoding)) return;
+      bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    }
+    return;
+  }
+  bytes.remove_suffix(bytes.size() % 2);  // an odd last byte is dropped
+  const bool bigEndian = encoding == Encoding::kUtf16Be;
+  std::u16string decoded;
+  while (!bytes.empty()) {
+    decoded.clear();
+    std::size_t end = 0;
+    for (; end < bytes.size(); end += 2) {
+      const char16_t unit = Utf16Unit(bytes, end, bigEndian);
+      if (IsLineEnd(unit)) break;
+      decoded.push_back(unit);
+    }
+    if (!visit(std::u16string_view(decoded), encoding)) return;
+    bytes.remove_prefix(std::min(end + 2, bytes.size()));
+  }
+}
+
+}  // namespace gateway::ini_syntax
