@@ -130,6 +130,6 @@ TEST(BuildRequestTarget, WhatIsLeftOutsideAsciiIsReducedOneByteEach) {
   regSMS record;
   record.TrimmedMessage = u"a\u00E7\u00E3o\U0001F600";
   const std::string target = BuildRequestTarget(record);
-  EXPECT_EQ(target, "/api/Mivora/?usuario=&senha=&de=&para=&texto=acao?");
+  EXPECT_EQ(target, "/api/Mivora/?usuario=&senha=&de=&para=&texto=acao%3F");
   for (const char byte : target) EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
 }
