@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kIni = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=loja1\r\nSENHA=segredo\r\nFROM=Loja\r\n";
 
 std::string Echo(std::string_view message) {
-  return "usuario=loja1&senha=segredo&de=Loja&para=1198765432&message=" + std::string(message);
+  return "usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=" + std::string(message);
 }
 
 // The error a socket call of the host's own gets: 0 when Winsock is started.
