@@ -114,9 +114,9 @@ void SchannelSession::Negotiate(Deadline deadline, bool established) {
       if (!greeted && incoming_.size() < 5) continue;  // not yet enough to tell
       greeted = true;
     }
-    SecBuffer in[2] = {{static_cast<unsigned long>(incoming_.size()), SECBUFFER_TOKEN,
-                        incoming_.empty() ? nullptr : incoming_.data()},
-                       {0, SECBUFFER_EMPTY, nullptr}};
+    SecBuffer in[2] = {
+        {static_cast<unsigned long>(incoming_.size()), SECBUFFER_TOKEN, incoming_.empty() ? nullptr : incoming_.data()},
+        {0, SECBUFFER_EMPTY, nullptr}};
     SecBufferDesc inDescription{SECBUFFER_VERSION, 2, in};
     OutputToken out(sspi_);
     unsigned long attributes = 0;
@@ -147,7 +147,8 @@ void SchannelSession::Negotiate(Deadline deadline, bool established) {
 // agrees to TLS 1.1), the server's certificate, and the record sizes.
 void SchannelSession::CheckAgreed() {
   SecPkgContext_ConnectionInfo connection{};
-  if (sspi_.Query(&context_.handle, SECPKG_ATTR_CONNECTION_INFO, &connection) != SEC_E_OK || connection.dwProtocol == 0 ||
+  if (sspi_.Query(&context_.handle, SECPKG_ATTR_CONNECTION_INFO, &connection) != SEC_E_OK ||
+      connection.dwProtocol == 0 ||
       (connection.dwProtocol & (SP_PROT_SSL2 | SP_PROT_SSL3 | SP_PROT_TLS1_0 | SP_PROT_TLS1_1)) != 0) {
     throw TlsError(Cause::kHandshake);
   }

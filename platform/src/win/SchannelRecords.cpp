@@ -34,8 +34,8 @@ void SchannelSession::SendAll(std::string_view bytes, Deadline deadline) {
     SecBufferDesc description{SECBUFFER_VERSION, 4, buffers};
     if (sspi_.Encrypt(&context_.handle, &description) != SEC_E_OK) throw TlsError(Cause::kSend);
     // The trailer may come out shorter than its room.
-    transport_.SendAll(
-        std::string_view(record.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer), deadline);
+    transport_.SendAll(std::string_view(record.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer),
+                       deadline);
     bytes.remove_prefix(piece);
   }
   sound_ = true;

@@ -85,12 +85,11 @@ std::string Narrow(const wchar_t* text) {
 tls_policy::CertificateNames NamesOf(const CERT_CONTEXT& leaf) {
   tls_policy::CertificateNames names;
   const CERT_INFO& info = *leaf.pCertInfo;
-  if (const CERT_EXTENSION* extension =
-          CertFindExtension(szOID_SUBJECT_ALT_NAME2, info.cExtension, info.rgExtension)) {
+  if (const CERT_EXTENSION* extension = CertFindExtension(szOID_SUBJECT_ALT_NAME2, info.cExtension, info.rgExtension)) {
     CERT_ALT_NAME_INFO* decoded = nullptr;
     DWORD size = 0;
-    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
-                             extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size)) {
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData, extension->Value.cbData,
+                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size)) {
       throw TlsError(Cause::kRejected);
     }
     const std::unique_ptr<void, LocalFreer> owned(decoded);
@@ -124,7 +123,7 @@ DWORD EcPointBits(const CRYPT_BIT_BLOB& point) {
 void CheckKey(const CERT_CONTEXT& leaf) {
   const CERT_PUBLIC_KEY_INFO& key = leaf.pCertInfo->SubjectPublicKeyInfo;
   const std::string_view algorithm = key.Algorithm.pszObjId != nullptr ? key.Algorithm.pszObjId : "";
-  const tls_policy::KeyType type = algorithm == szOID_RSA_RSA            ? tls_policy::KeyType::kRsa
+  const tls_policy::KeyType type = algorithm == szOID_RSA_RSA          ? tls_policy::KeyType::kRsa
                                    : algorithm == szOID_ECC_PUBLIC_KEY ? tls_policy::KeyType::kEc
                                                                        : tls_policy::KeyType::kOther;
   DWORD bits = CertGetPublicKeyLength(X509_ASN_ENCODING, const_cast<CERT_PUBLIC_KEY_INFO*>(&key));

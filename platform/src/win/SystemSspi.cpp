@@ -21,8 +21,8 @@ class SystemCalls final : public SspiCalls {
                                      authData, nullptr, nullptr, credentials, &expiry);
   }
   SECURITY_STATUS Initialize(CredHandle* credentials, CtxtHandle* context, const wchar_t* targetName,
-                             unsigned long request, SecBufferDesc* input, CtxtHandle* newContext,
-                             SecBufferDesc* output, unsigned long* attributes) override {
+                             unsigned long request, SecBufferDesc* input, CtxtHandle* newContext, SecBufferDesc* output,
+                             unsigned long* attributes) override {
     return InitializeSecurityContextW(credentials, context, const_cast<wchar_t*>(targetName), request, 0, 0, input, 0,
                                       newContext, output, attributes, nullptr);
   }
