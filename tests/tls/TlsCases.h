@@ -5,6 +5,69 @@
 
 namespace tls_cases {
 
+inline constexpr std::u16string_view kWrongName = u"TLS: certificate does not match the host name.";
+inline constexpr std::u16string_view kTruncated = u"TLS: the connection was cut before the reply ended.";
+
+// A certificate of the name and key policy (the front's mode) served to a client
+// that names the gateway `host` in SERVIDOR, and the verdict: no text means
+// accepted (the request goes out and the reply comes back). The hosts other than
+// localhost and 127.0.0.1 are the resolver's spellings of 127.0.0.1 (make-certs.sh).
+struct NamedServer {
+  std::string_view mode;
+  std::string_view host;
+  std::u16string_view text;
+};
+
+inline constexpr NamedServer kNamedServers[] = {
+    {"wildcard", "127.0.1", u""},                 // *.0.1: one whole label under two
+    {"wildcard", "0x7f.0.0.1", kWrongName},       // two labels where the wildcard stands for one
+    {"wildcard-tld", "127.1", kWrongName},        // *.1: a wildcard right under the top level
+    {"wildcard-apex", "127.1", kWrongName},       // *.127.1 is not 127.1 itself
+    {"wildcard-partial", "127.0.1", kWrongName},  // 1*.0.1: no partial wildcards
+    {"cn-only", "localhost", u""},                // the common name counts when there is no DNS name
+    {"cn-not-san", "localhost", kWrongName},      // and only then
+    {"upper-case", "localhost", u""},             // letter case does not count
+    {"rsa-1024", "localhost", u"TLS: certificate not accepted."},
+    {"ip-san", "127.0.0.1", u""},  // an address only against IP names
+    {"valid", "127.0.0.1", u""},
+    {"ip-in-cn", "127.0.0.1", kWrongName},
+    {"ip-in-dns", "127.0.0.1", kWrongName},
+    {"ip-san", "localhost", kWrongName},
+};
+
+// The stream after a good handshake: the gateway sends `reply` and closes, and the
+// front (its mode) passes that on as it is, without the closing alert or with a
+// record cut in half, or renegotiates first. No text means result 1 with `body`.
+// A row that awaits the Schannel fixes of the receive loop (the end without the
+// closing alert, renegotiation) is run only natively until they land.
+struct StreamCase {
+  std::string_view name;
+  std::string_view mode;
+  std::string_view reply;
+  std::u16string_view text;
+  std::string_view body;
+  bool awaitsSchannelFix = false;
+};
+
+inline constexpr std::string_view kSized = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n12345";
+inline constexpr std::string_view kToTheClose = "HTTP/1.1 200 OK\r\n\r\n12345";
+
+inline constexpr StreamCase kStreamCases[] = {
+    {"close-delimited body, closing alert", "valid", kToTheClose, u"", "12345"},
+    {"close-delimited body, bare close", "no-close-notify", kToTheClose, kTruncated, "", true},
+    {"Content-Length body complete, bare close", "no-close-notify", kSized, u"", "12345"},
+    {"chunked body complete, bare close", "no-close-notify",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n0\r\n\r\n", u"", "12345"},
+    // A refusal code would be read from the two bytes that came.
+    {"Content-Length body cut short, bare close", "no-close-notify", "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n-2",
+     kTruncated, "", true},
+    {"close-delimited body, record cut", "cut-record", kToTheClose, kTruncated, "", true},
+    {"Content-Length body short, record cut", "cut-record", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n12345",
+     kTruncated, "", true},
+    {"renegotiated, same certificate", "renegotiate", kSized, u"", "12345", true},
+    {"renegotiated to another certificate", "renegotiate-other", kSized, kWrongName, "", true},
+};
+
 struct RefusedServer {
   std::string_view mode;
   std::u16string_view text;

@@ -37,13 +37,18 @@ class HttpsClient : public ::testing::Test {
     }
   }
 
-  std::string Expect(std::string_view mode, const Script& script) {
+  std::string Expect(std::string_view mode, const Script& script, std::string_view host = "localhost") {
     tls_front::Mode m;
     EXPECT_TRUE(tls_front::ParseMode(mode, m)) << mode;
     front.SetMode(m);
+    front.ForgetFinished();
     gateway.Clear();
     gateway.Push(script);
-    return Get(http::Scheme::kHttps);
+    return Get(http::Scheme::kHttps, UrlFor(host));
+  }
+
+  static std::u16string UrlFor(std::string_view host) {
+    return u"http://" + text::DecodeLatin1(host) + kUrl.substr(kUrl.find(u"/api/"));
   }
 
   static constexpr std::uint16_t kGatewayPort = MIVORA_GATEWAY_PORT;
@@ -102,6 +107,71 @@ TEST_F(HttpsClient, RepliesInsideTlsAsOverPlainHttp) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Expect("valid", c.script), c.outcome);
     EXPECT_EQ(gateway.Requests().size(), 1u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Outcome(std::u16string_view text, std::string_view body) {
+  return text.empty() ? std::string(body) : "failure: " + text::EncodeUtf8(text);
+}
+
+TEST_F(HttpsClient, OneNameAndKeyPolicy) {
+  for (const tls_cases::NamedServer& server : tls_cases::kNamedServers) {
+    SCOPED_TRACE(std::string(server.mode) + " for " + std::string(server.host));
+    EXPECT_EQ(Expect(server.mode, Script::Http("200 OK", "12345"), server.host), Outcome(server.text, "12345"));
+    // Refused: not a byte of the request; accepted: the request inside TLS.
+    EXPECT_EQ(gateway.Requests().size(), server.text.empty() ? 1u : 0u);
+  }
+}
+
+TEST_F(HttpsClient, ServerNameOnlyForNames) {
+  const struct {
+    const char* host;
+    const char* sent;
+  } cases[] = {{"localhost", "localhost"}, {"127.0.0.1", ""}, {"127.0.1", "127.0.1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(Expect(c.host == std::string("127.0.1") ? "wildcard" : "valid", Script::Http("200 OK", "12345"), c.host),
+              "12345");
+    const std::optional<tls_front::Finished> seen = front.NextFinished();
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->serverName, c.sent);
+  }
+}
+
+TEST_F(HttpsClient, StreamEndsAfterTheHandshake) {
+  for (const tls_cases::StreamCase& c : tls_cases::kStreamCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Expect(c.mode, Script::Reply(std::string(c.reply))), Outcome(c.text, c.body));
+    EXPECT_EQ(gateway.Requests().size(), 1u);
+  }
+  // TLS 1.3 only (the Windows build's Wine has none): the server updates its keys and
+  // asks for the client's before each piece of the reply.
+  for (const std::string_view reply : {tls_cases::kSized, tls_cases::kToTheClose}) {
+    SCOPED_TRACE(reply);
+    EXPECT_EQ(Expect("key-update", Script::Reply(std::string(reply))), "12345");
+  }
+}
+
+TEST_F(HttpsClient, ClosingAlertAfterTheReply) {
+  const struct {
+    const char* name;
+    Script script;
+    std::string outcome;
+  } cases[] = {
+      {"Content-Length", Script::Http("200 OK", "12345"), "12345"},
+      {"to the close", Script::Reply(std::string(tls_cases::kToTheClose)), "12345"},
+      {"an error status", Script::Http("503 Service Unavailable", "busy"), "failure: HTTP/1.1 503 Service Unavailable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Expect("valid", c.script), c.outcome);
+    const std::optional<tls_front::Finished> seen = front.NextFinished();
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_TRUE(seen->closingAlert);
   }
 }
 

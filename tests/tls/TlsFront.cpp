@@ -6,16 +6,20 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -36,6 +40,22 @@ constexpr std::pair<Mode, std::string_view> kModeNames[] = {
     {Mode::kWrongName, "wrong-name"},
     {Mode::kSelfSigned, "self-signed"},
     {Mode::kUnknownIssuer, "unknown-issuer"},
+    {Mode::kWildcard, "wildcard"},
+    {Mode::kWildcardTld, "wildcard-tld"},
+    {Mode::kWildcardApex, "wildcard-apex"},
+    {Mode::kWildcardPartial, "wildcard-partial"},
+    {Mode::kCnOnly, "cn-only"},
+    {Mode::kCnNotSan, "cn-not-san"},
+    {Mode::kUpperCase, "upper-case"},
+    {Mode::kRsa1024, "rsa-1024"},
+    {Mode::kIpSan, "ip-san"},
+    {Mode::kIpInCn, "ip-in-cn"},
+    {Mode::kIpInDns, "ip-in-dns"},
+    {Mode::kNoCloseNotify, "no-close-notify"},
+    {Mode::kCutRecord, "cut-record"},
+    {Mode::kKeyUpdate, "key-update"},
+    {Mode::kRenegotiate, "renegotiate"},
+    {Mode::kRenegotiateOther, "renegotiate-other"},
     {Mode::kOldProtocol, "old-protocol"},
     {Mode::kPlainHttp, "plain-http"},
     {Mode::kCloseInHandshake, "close-in-handshake"},
@@ -58,6 +78,8 @@ Fd ListenOn(std::uint16_t port) { return fake_gateway::ListenOn(port, SOMAXCONN)
 
 Context ServerContext(const std::string& pemFile) {
   Context context(SSL_CTX_new(TLS_server_method()));
+  // Level 0: the front serves weak keys too; refusing them is the client's job.
+  if (context != nullptr) SSL_CTX_set_security_level(context.get(), 0);
   if (context == nullptr || SSL_CTX_use_certificate_chain_file(context.get(), pemFile.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(context.get(), pemFile.c_str(), SSL_FILETYPE_PEM) != 1) {
     throw std::runtime_error("cannot load the test certificate " + pemFile);
@@ -106,6 +128,7 @@ struct TlsFront::State {
   };
 
   std::uint16_t upstreamPort;
+  std::string certDir;
   std::map<Mode, Context> contexts;
   std::atomic<Mode> mode{Mode::kValid};
   Fd listener;
@@ -113,6 +136,9 @@ struct TlsFront::State {
   std::uint16_t controlPort = 0;
   Fd stopRead, stopWrite;  // written once at the end: every wait sees it
   std::list<std::unique_ptr<Connection>> connections;
+  std::mutex finishedMutex;
+  std::condition_variable finishedChanged;
+  std::deque<Finished> finished;  // relayed sessions, in the order they ended
   std::thread acceptor;
 
   // Waits for fd to become readable (or only for the stop, when fd < 0); false on
@@ -167,14 +193,58 @@ struct TlsFront::State {
     SendAll(fd, std::string_view(buffer, static_cast<std::size_t>(answer / 2)));
   }
 
+  // Before the first piece of the reply: a renegotiation (to another certificate for
+  // kRenegotiateOther), run to its end so that the client sees its certificate
+  // before any byte of the reply. False when the client gave up on it.
+  bool Renegotiate(SSL* ssl, Mode serving) {
+    if (serving == Mode::kRenegotiateOther) {
+      const std::string other = certDir + "/wrong-name.pem";
+      if (SSL_use_certificate_chain_file(ssl, other.c_str()) != 1 ||
+          SSL_use_PrivateKey_file(ssl, other.c_str(), SSL_FILETYPE_PEM) != 1) {
+        return false;
+      }
+    }
+    if (SSL_renegotiate(ssl) != 1 || SSL_do_handshake(ssl) != 1) return false;
+    char peeked[1];
+    while (SSL_renegotiate_pending(ssl) == 1) {
+      const int got = SSL_peek(ssl, peeked, 1);
+      if (got <= 0 && SSL_get_error(ssl, got) != SSL_ERROR_WANT_READ) return false;
+    }
+    return true;
+  }
+
+  // Half of one more record, then a TCP close: what a cut in the middle of a record looks like.
+  static void SendHalfRecord(SSL* ssl, int fd) {
+    BIO* memory = BIO_new(BIO_s_mem());
+    SSL_set0_wbio(ssl, memory);  // owned by ssl from here
+    if (SSL_write(ssl, "67890", 5) != 5) return;
+    char record[256];
+    const int size = BIO_read(memory, record, sizeof record);
+    if (size > 1) SendAll(fd, std::string_view(record, static_cast<std::size_t>(size / 2)));
+  }
+
   // The handshake with the mode's certificate, then both directions relayed until
   // either side is done. The gateway's graceful close becomes a closing alert and a
-  // TCP close; its reset becomes a reset.
-  void ServeRelayed(int fd, Mode certificate, Clock::time_point until) {
+  // TCP close (or what the stream modes make of it); its reset becomes a reset.
+  void ServeRelayed(int fd, Mode serving, Clock::time_point until) {
     if (!WaitReadable(fd, until)) return;
-    Session ssl(SSL_new(contexts.at(certificate).get()));
+    Session ssl(SSL_new(contexts.at(serving).get()));
     SSL_set_fd(ssl.get(), fd);
+    // Records that carry no data (a key update, the renegotiation's) end a read, so
+    // that the loop below never blocks inside one while the gateway has more to relay.
+    SSL_clear_mode(ssl.get(), SSL_MODE_AUTO_RETRY);
     if (SSL_accept(ssl.get()) != 1) return;  // the client gave up, as it should for a bad certificate
+    const char* serverName = SSL_get_servername(ssl.get(), TLSEXT_NAMETYPE_host_name);
+    const bool closingAlert = Relay(ssl.get(), fd, serving, until);
+    const std::lock_guard lock(finishedMutex);
+    finished.push_back({serverName == nullptr ? "" : serverName, closingAlert});
+    finishedChanged.notify_all();
+  }
+
+  // Both directions relayed after the handshake until either side is done; true when
+  // the client ended the session with its closing alert.
+  bool Relay(SSL* ssl, int fd, Mode serving, Clock::time_point until) {
+    bool renegotiated = false;
 
     // The gateway is reached only once the client sends its first bytes, so a client
     // that gives up after the handshake leaves no connection in the gateway's record.
@@ -183,35 +253,47 @@ struct TlsFront::State {
     bool upstreamOpen = false;
     for (;;) {
       bool upstreamReady = false;
-      if (SSL_pending(ssl.get()) == 0 && !WaitReadable(fd, until, upstreamOpen ? upstream.get() : -1, &upstreamReady)) {
-        return;
+      if (SSL_pending(ssl) == 0 && !WaitReadable(fd, until, upstreamOpen ? upstream.get() : -1, &upstreamReady)) {
+        return false;
       }
       if (upstreamReady) {
         const ssize_t got = ::recv(upstream.get(), buffer, sizeof buffer, 0);
         if (got > 0) {
-          if (SSL_write(ssl.get(), buffer, static_cast<int>(got)) <= 0) return;
+          if ((serving == Mode::kRenegotiate || serving == Mode::kRenegotiateOther) && !renegotiated) {
+            renegotiated = true;
+            if (!Renegotiate(ssl, serving)) return false;
+          }
+          if (serving == Mode::kKeyUpdate && SSL_key_update(ssl, SSL_KEY_UPDATE_REQUESTED) != 1) return false;
+          if (SSL_write(ssl, buffer, static_cast<int>(got)) <= 0) return false;
           continue;
         }
         if (got < 0) {  // the gateway reset the connection: so does the front
           const linger abortive{1, 0};
           ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-          return;
+          return false;
         }
         upstreamOpen = false;
-        SSL_shutdown(ssl.get());
+        if (serving == Mode::kCutRecord) SendHalfRecord(ssl, fd);
+        if (serving != Mode::kNoCloseNotify && serving != Mode::kCutRecord) SSL_shutdown(ssl);
         ::shutdown(fd, SHUT_WR);
+        if (serving == Mode::kCutRecord) {
+          DrainUntilClosed(fd, until);  // the session can write no more
+          return false;
+        }
         continue;
       }
-      const int got = SSL_read(ssl.get(), buffer, sizeof buffer);
-      if (got <= 0) return;  // the client closed
+      const int got = SSL_read(ssl, buffer, sizeof buffer);
+      if (got <= 0 && SSL_get_error(ssl, got) == SSL_ERROR_WANT_READ) continue;
+      if (got <= 0) return SSL_get_error(ssl, got) == SSL_ERROR_ZERO_RETURN;  // the client closed
       if (upstream.get() < 0) {
         upstream = Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         const sockaddr_in address = fake_gateway::Loopback(upstreamPort);
-        if (::connect(upstream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return;
+        if (::connect(upstream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
         SetSendTimeout(upstream.get());
         upstreamOpen = true;
       }
-      if (upstreamOpen && !SendAll(upstream.get(), std::string_view(buffer, static_cast<std::size_t>(got)))) return;
+      if (upstreamOpen && !SendAll(upstream.get(), std::string_view(buffer, static_cast<std::size_t>(got))))
+        return false;
     }
   }
 
@@ -235,12 +317,34 @@ struct TlsFront::State {
     char c;
     while (line.size() < 64 && ::recv(fd.get(), &c, 1, 0) == 1 && c != '\n') line += c;
     Mode wanted;
-    if (line.rfind("MODE ", 0) == 0 && ParseMode(std::string_view(line).substr(5), wanted)) {
+    if (line == "FINISHED") {
+      const std::optional<Finished> next = NextFinished();
+      SendAll(fd.get(), next ? std::string(next->closingAlert ? "OK alert " : "OK bare ") + next->serverName + "\n"
+                             : "ERR none\n");
+    } else if (line == "FORGET") {
+      ForgetFinished();
+      SendAll(fd.get(), "OK\n");
+    } else if (line.rfind("MODE ", 0) == 0 && ParseMode(std::string_view(line).substr(5), wanted)) {
       mode = wanted;
       SendAll(fd.get(), "OK\n");
     } else {
       SendAll(fd.get(), "ERR unknown command\n");
     }
+  }
+
+  std::optional<Finished> NextFinished() {
+    std::unique_lock lock(finishedMutex);
+    // Bounded only so that a test that expects a session which never came fails
+    // instead of hanging: a session the client has ended is recorded at once.
+    if (!finishedChanged.wait_for(lock, kConnectionLifetime, [this] { return !finished.empty(); })) return std::nullopt;
+    Finished next = finished.front();
+    finished.pop_front();
+    return next;
+  }
+
+  void ForgetFinished() {
+    const std::lock_guard lock(finishedMutex);
+    finished.clear();
   }
 
   void Reap(bool all) {
@@ -282,9 +386,26 @@ TlsFront::TlsFront(std::uint16_t port, std::uint16_t upstreamPort, const std::st
                    std::uint16_t controlPort)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
+  // OpenSSL writes to the client with send() without MSG_NOSIGNAL: a client that has
+  // gone must not end the process the front runs in (a test program, or tls_front).
+  ::signal(SIGPIPE, SIG_IGN);
   s.upstreamPort = upstreamPort;
-  for (const Mode m : {Mode::kValid, Mode::kExpired, Mode::kWrongName, Mode::kSelfSigned, Mode::kUnknownIssuer}) {
+  s.certDir = certDir;
+  for (const Mode m :
+       {Mode::kValid, Mode::kExpired, Mode::kWrongName, Mode::kSelfSigned, Mode::kUnknownIssuer, Mode::kWildcard,
+        Mode::kWildcardTld, Mode::kWildcardApex, Mode::kWildcardPartial, Mode::kCnOnly, Mode::kCnNotSan,
+        Mode::kUpperCase, Mode::kRsa1024, Mode::kIpSan, Mode::kIpInCn, Mode::kIpInDns}) {
     s.contexts[m] = ServerContext(certDir + "/" + std::string(ModeName(m)) + ".pem");
+  }
+  for (const Mode m :
+       {Mode::kNoCloseNotify, Mode::kCutRecord, Mode::kKeyUpdate, Mode::kRenegotiate, Mode::kRenegotiateOther}) {
+    s.contexts[m] = ServerContext(certDir + "/valid.pem");
+  }
+  SSL_CTX_set_min_proto_version(s.contexts[Mode::kKeyUpdate].get(), TLS1_3_VERSION);
+  for (const Mode m : {Mode::kRenegotiate, Mode::kRenegotiateOther}) {
+    SSL_CTX_set_max_proto_version(s.contexts[m].get(), TLS1_2_VERSION);  // TLS 1.3 has no renegotiation
+    // A full handshake, certificate and all, not a resumption of the session.
+    SSL_CTX_set_options(s.contexts[m].get(), SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
   }
   s.contexts[Mode::kOldProtocol] = ServerContext(certDir + "/valid.pem");
   SSL_CTX_set_security_level(s.contexts[Mode::kOldProtocol].get(), 0);  // lets OpenSSL 3 offer TLS 1.1 at all
@@ -312,6 +433,10 @@ TlsFront::~TlsFront() {
 }
 
 void TlsFront::SetMode(Mode mode) { state_->mode = mode; }
+
+std::optional<Finished> TlsFront::NextFinished() { return state_->NextFinished(); }
+
+void TlsFront::ForgetFinished() { state_->ForgetFinished(); }
 
 std::uint16_t TlsFront::controlPort() const { return state_->controlPort; }
 

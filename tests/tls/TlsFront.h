@@ -7,29 +7,58 @@
 //
 // Mode names, for the control channel: one command per connection on 127.0.0.1,
 //   MODE <name>\n   ->  OK\n
+//   FINISHED\n      ->  OK alert|bare <server name>\n   (NextFinished; ERR none\n when none came)
+//   FORGET\n        ->  OK\n                             (ForgetFinished)
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tls_front {
 
 enum class Mode {
-  kValid,             // valid.pem: issued by the test CA for localhost
-  kExpired,           // expired.pem
-  kWrongName,         // wrong-name.pem: for gateway.invalid
-  kSelfSigned,        // self-signed.pem
-  kUnknownIssuer,     // unknown-issuer.pem: issued by a CA nobody trusts
+  kValid,          // valid.pem: issued by the test CA for localhost
+  kExpired,        // expired.pem
+  kWrongName,      // wrong-name.pem: for gateway.invalid
+  kSelfSigned,     // self-signed.pem
+  kUnknownIssuer,  // unknown-issuer.pem: issued by a CA nobody trusts
+  // Certificates of the shared name and key policy, each <name>.pem (see make-certs.sh).
+  kWildcard,         // *.0.1
+  kWildcardTld,      // *.1
+  kWildcardApex,     // *.127.1
+  kWildcardPartial,  // 1*.0.1
+  kCnOnly,           // CN=localhost and no subjectAltName
+  kCnNotSan,         // CN=localhost, DNS:gateway.invalid
+  kUpperCase,        // DNS:LOCALHOST
+  kRsa1024,          // for localhost, an RSA key of 1024 bits
+  kIpSan,            // IP:127.0.0.1 only
+  kIpInCn,           // CN=127.0.0.1 and no subjectAltName
+  kIpInDns,          // DNS:127.0.0.1
+  // valid.pem, and then the stream after the handshake is not what it should be:
+  kNoCloseNotify,     // the gateway's close becomes a TCP close without the closing alert
+  kCutRecord,         // at the gateway's close, half a record (of "67890"), then a TCP close
+  kKeyUpdate,         // a TLS 1.3 key update (the client's asked for) before each piece of the reply
+  kRenegotiate,       // TLS 1.2, renegotiated with the same certificate before the reply
+  kRenegotiateOther,  // TLS 1.2, renegotiated to wrong-name.pem before the reply
   kOldProtocol,       // valid.pem, but TLS 1.1 at most: no protocol in common with the client
   kPlainHttp,         // answers the greeting as a plain HTTP server does: 400 Bad Request
   kCloseInHandshake,  // sends the first half of its answer to the greeting, then closes
   kStallHandshake,    // reads the greeting and never answers
 };
 
-// "valid", "expired", "wrong-name", "self-signed", "unknown-issuer", "old-protocol",
-// "plain-http", "close-in-handshake", "stall-handshake"; false for any other name.
+// "valid", "expired", "wrong-name", "self-signed", "unknown-issuer", the certificate
+// file names above, "no-close-notify", "cut-record", "key-update", "renegotiate",
+// "renegotiate-other", "old-protocol", "plain-http", "close-in-handshake",
+// "stall-handshake"; false for any other name.
 bool ParseMode(std::string_view name, Mode& mode);
 std::string_view ModeName(Mode mode);
+
+// What the front saw of one client whose handshake succeeded.
+struct Finished {
+  std::string serverName;  // the SNI it sent, empty for none
+  bool closingAlert;       // it ended the session with its closing alert
+};
 
 class TlsFront {
  public:
@@ -46,6 +75,10 @@ class TlsFront {
   // For connections accepted from now on.
   void SetMode(Mode mode);
   std::uint16_t controlPort() const;
+  // The next relayed session to end, oldest first: waits for it (nullopt when none
+  // ends within a connection's lifetime).
+  std::optional<Finished> NextFinished();
+  void ForgetFinished();
 
  private:
   struct State;

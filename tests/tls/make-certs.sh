@@ -6,6 +6,8 @@
 #   wrong-name.pem      issued by the test CA for another host
 #   self-signed.pem     for localhost, signed by itself
 #   unknown-issuer.pem  for localhost, issued by a CA nobody trusts
+#   wildcard*.pem, cn-only.pem, cn-not-san.pem, upper-case.pem, rsa-1024.pem,
+#   ip-san.pem, ip-in-cn.pem, ip-in-dns.pem   the names and keys of the case table (TlsCases.h)
 # Each server .pem holds the certificate followed by its key.
 set -euo pipefail
 out=${1:?usage: make-certs.sh OUT_DIR}
@@ -61,6 +63,33 @@ issue valid ca "DNS:localhost,IP:127.0.0.1"
 issue expired ca "DNS:localhost,IP:127.0.0.1" 20200101000000Z 20201231000000Z
 issue wrong-name ca "DNS:gateway.invalid"
 issue unknown-issuer stranger "DNS:localhost,IP:127.0.0.1"
+
+# The names each backend must read alike. Names with more labels than localhost are
+# spelled so that the system's resolver reads them as 127.0.0.1 without a hosts file
+# or DNS (its short and hex forms: 127.0.1, 127.1, 0x7f.0.0.1); to TLS they are names
+# like any other, as only a.b.c.d is an address there.
+leaf() {  # name "/CN=..." (or "/O=..." for none) subjectAltName (or "" for none) [key algorithm options]
+  local name=$1 subject=$2 san=$3
+  shift 3
+  if [ $# -gt 0 ]; then openssl genpkey "$@" -out "$name.key" 2>/dev/null; else key "$name.key"; fi
+  openssl req -new -key "$name.key" -subj "$subject" -out "$name.csr"
+  printf 'basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n' >"$name.ext"
+  if [ -n "$san" ]; then printf 'subjectAltName=%s\n' "$san" >>"$name.ext"; fi
+  openssl x509 -req -in "$name.csr" -CA ca.crt -CAkey ca.key -CAcreateserial -days 825 -sha256 \
+    -extfile "$name.ext" -out "$name.crt" 2>/dev/null
+  cat "$name.crt" "$name.key" >"$out/$name.pem"
+}
+leaf wildcard "/CN=*.0.1" "DNS:*.0.1"                 # for 127.0.1: one label under two
+leaf wildcard-tld "/CN=*.1" "DNS:*.1"                 # for 127.1: a wildcard right under the top
+leaf wildcard-apex "/CN=*.127.1" "DNS:*.127.1"        # for 127.1 itself
+leaf wildcard-partial "/CN=1*.0.1" "DNS:1*.0.1"       # for 127.0.1: part of a label
+leaf cn-only "/CN=localhost" ""
+leaf cn-not-san "/CN=localhost" "DNS:gateway.invalid"
+leaf upper-case "/CN=LOCALHOST" "DNS:LOCALHOST"
+leaf rsa-1024 "/CN=localhost" "DNS:localhost" -algorithm RSA -pkeyopt rsa_keygen_bits:1024
+leaf ip-san "/CN=Mivora test gateway" "IP:127.0.0.1"
+leaf ip-in-cn "/CN=127.0.0.1" ""
+leaf ip-in-dns "/CN=127.0.0.1" "DNS:127.0.0.1"
 key self-signed.key
 openssl req -x509 -new -key self-signed.key -subj "/CN=localhost" -days 825 -sha256 -out self-signed.crt \
   -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" -addext "extendedKeyUsage=serverAuth"

@@ -2,7 +2,7 @@
 //
 // Loads the library from its own folder like sendsms, makes N calls of SendSMS one
 // after the other (Retorno passed back each time, as a host in a loop does), and
-// prints the wall time per call (min, median, max), the last outcome and the peak
+// prints the wall time per call (min, median, 90th percentile, max), the last outcome and the peak
 // memory of the process. Against a gateway that never answers, the times show how
 // far past its bound a timed-out wait ends.
 #include <algorithm>
@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
   std::sort(times.begin(), times.end());
   std::printf("calls: %ld; last result %d, outcome \"%s\"\n", calls, static_cast<int>(result),
               Printable(outcome).c_str());
-  std::printf("per call: min %.3f ms, median %.3f ms, max %.3f ms\n", times.front(), times[times.size() / 2],
-              times.back());
+  std::printf("per call: min %.3f ms, median %.3f ms, p90 %.3f ms, max %.3f ms\n", times.front(),
+              times[times.size() / 2], times[times.size() * 9 / 10], times.back());
   std::printf("peak memory: %zu KiB\n", call_timer::PeakMemoryBytes() / 1024);
   return 0;
 }
