@@ -123,7 +123,11 @@ TEST(SchannelSession, PostHandshakeMessagesAndTheEndOfTheStream) {
        "alert",
        "",
        {"good"}},
-      {"the closing alert as Wine 8 gives it", {{kHandshake}, {ReplyRecords(reply) + kClose}}, reply, "alert", "",
+      {"the closing alert as Wine 8 gives it",
+       {{kHandshake}, {ReplyRecords(reply) + kClose}},
+       reply,
+       "alert",
+       "",
        {"good"}},
       {"a bare close after the reply", {{kHandshake}, {ReplyRecords(reply)}, {""}}, reply, "truncated", "", {"good"}},
       {"a record cut off at the close",
@@ -151,8 +155,8 @@ TEST(SchannelSession, PostHandshakeMessagesAndTheEndOfTheStream) {
 
 TEST(SchannelSession, EverySplitOfTheServersBytesGivesTheSameReply) {
   const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n12345";
-  const std::string afterHandshake = Record('T', "ticket") + Record('A', reply.substr(0, 20)) +
-                                     Record('K', "update") + Record('A', reply.substr(20)) + kClose;
+  const std::string afterHandshake = Record('T', "ticket") + Record('A', reply.substr(0, 20)) + Record('K', "update") +
+                                     Record('A', reply.substr(20)) + kClose;
   const std::string all = kHandshake + afterHandshake;
   for (std::size_t split = 1; split < all.size(); ++split) {
     SCOPED_TRACE("split at " + std::to_string(split));
@@ -190,10 +194,10 @@ TEST(SchannelSession, RenegotiationIsAnsweredAtOnceAndCheckedAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedSspi sspi;
-    const Outcome outcome = Exchange(sspi, {{kHandshake},
-                                            {Record('R', "hello request")},
-                                            {c.newHandshake + ReplyRecords(reply) + kClose,
-                                             writesBeforeRenegotiation + 1}});
+    const Outcome outcome =
+        Exchange(sspi, {{kHandshake},
+                        {Record('R', "hello request")},
+                        {c.newHandshake + ReplyRecords(reply) + kClose, writesBeforeRenegotiation + 1}});
     EXPECT_EQ(outcome.reply, c.reply);
     EXPECT_EQ(outcome.end, c.end);
     EXPECT_EQ(outcome.verified, c.verified);

@@ -47,8 +47,8 @@ class ScriptedSspi final : public platform::schannel::SspiCalls {
 
   SECURITY_STATUS AcquireCredentials(void* authData, CredHandle* credentials) override;
   SECURITY_STATUS Initialize(CredHandle* credentials, CtxtHandle* context, const wchar_t* targetName,
-                             unsigned long request, SecBufferDesc* input, CtxtHandle* newContext,
-                             SecBufferDesc* output, unsigned long* attributes) override;
+                             unsigned long request, SecBufferDesc* input, CtxtHandle* newContext, SecBufferDesc* output,
+                             unsigned long* attributes) override;
   SECURITY_STATUS Decrypt(CtxtHandle* context, SecBufferDesc* message) override;
   SECURITY_STATUS Encrypt(CtxtHandle* context, SecBufferDesc* message) override;
   SECURITY_STATUS Query(CtxtHandle* context, unsigned long attribute, void* buffer) override;

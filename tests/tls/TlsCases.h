@@ -33,6 +33,10 @@ inline constexpr NamedServer kNamedServers[] = {
     {"ip-in-cn", "127.0.0.1", kWrongName},
     {"ip-in-dns", "127.0.0.1", kWrongName},
     {"ip-san", "localhost", kWrongName},
+    // Outside its intermediate's permitted names, or inside its excluded ones.
+    {"constrained-outside", "localhost", u"TLS: certificate not accepted."},
+    {"constrained-excluded", "localhost", u"TLS: certificate not accepted."},
+    {"constrained-inside", "localhost", u""},
 };
 
 // The stream after a good handshake: the gateway sends `reply` and closes, and the
