@@ -96,6 +96,7 @@ TEST(SchannelSession, PostHandshakeMessagesAndTheEndOfTheStream) {
     std::string end;
     std::string sentAfterRequest;  // besides the closing alert
     std::vector<std::string> verified;
+    bool wineClose = false;  // the closing alert as Wine 8's Schannel reports it
   };
   const Case cases[] = {
       {"a reply and the closing alert", {{kHandshake}, {ReplyRecords(reply) + kClose}}, reply, "alert", "", {"good"}},
@@ -128,7 +129,8 @@ TEST(SchannelSession, PostHandshakeMessagesAndTheEndOfTheStream) {
        reply,
        "alert",
        "",
-       {"good"}},
+       {"good"},
+       true},
       {"a bare close after the reply", {{kHandshake}, {ReplyRecords(reply)}, {""}}, reply, "truncated", "", {"good"}},
       {"a record cut off at the close",
        {{kHandshake}, {ReplyRecords(reply) + ReplyRecords("more").substr(0, 4)}, {""}},
@@ -142,7 +144,7 @@ TEST(SchannelSession, PostHandshakeMessagesAndTheEndOfTheStream) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedSspi sspi;
-    sspi.wineClose = std::string_view(c.name).find("Wine") != std::string_view::npos;
+    sspi.wineClose = c.wineClose;
     const Outcome outcome = Exchange(sspi, c.server);
     EXPECT_EQ(outcome.reply, c.reply);
     EXPECT_EQ(outcome.end, c.end);
@@ -181,23 +183,30 @@ TEST(SchannelSession, RenegotiationIsAnsweredAtOnceAndCheckedAgain) {
   const int writesBeforeRenegotiation = 2 + 3;  // greeting, finished, the request's three records
   struct Case {
     const char* name;
-    std::string newHandshake;
+    std::string newHandshake;  // and what follows it
     std::string reply;
     std::string end;
     std::vector<std::string> verified;
   };
   const Case cases[] = {
-      {"the same certificate", Record('H', "1.2 good"), reply, "alert", {"good", "good"}},
-      {"another certificate", Record('H', "1.2 other"), "", "wrong name", {"good", "other"}},
-      {"down to TLS 1.1", Record('H', "1.1 good"), "", "handshake", {"good"}},
+      {"the same certificate",
+       Record('H', "1.2 good") + ReplyRecords(reply) + kClose,
+       reply,
+       "alert",
+       {"good", "good"}},
+      {"another certificate",
+       Record('H', "1.2 other") + ReplyRecords(reply) + kClose,
+       "",
+       "wrong name",
+       {"good", "other"}},
+      {"down to TLS 1.1", Record('H', "1.1 good") + ReplyRecords(reply) + kClose, "", "handshake", {"good"}},
+      {"a close in the new handshake", Record('S', "server hello"), "", "truncated", {"good"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedSspi sspi;
-    const Outcome outcome =
-        Exchange(sspi, {{kHandshake},
-                        {Record('R', "hello request")},
-                        {c.newHandshake + ReplyRecords(reply) + kClose, writesBeforeRenegotiation + 1}});
+    const Outcome outcome = Exchange(
+        sspi, {{kHandshake}, {Record('R', "hello request")}, {c.newHandshake, writesBeforeRenegotiation + 1}, {""}});
     EXPECT_EQ(outcome.reply, c.reply);
     EXPECT_EQ(outcome.end, c.end);
     EXPECT_EQ(outcome.verified, c.verified);

@@ -21,6 +21,7 @@ constexpr unsigned char kAlertRecord = 21;           // a TLS 1.2 record's conte
 
 void SchannelSession::SendAll(std::string_view bytes, Deadline deadline) {
   lastDeadline_ = deadline;
+  const bool wasSound = sound_;
   sound_ = false;  // again once every byte is out
   std::vector<char> record;
   while (!bytes.empty()) {
@@ -38,7 +39,7 @@ void SchannelSession::SendAll(std::string_view bytes, Deadline deadline) {
                        deadline);
     bytes.remove_prefix(piece);
   }
-  sound_ = true;
+  sound_ = wasSound;
 }
 
 std::size_t SchannelSession::Receive(char* buffer, std::size_t size, Deadline deadline) {
