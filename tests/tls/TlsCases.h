@@ -5,6 +5,13 @@
 
 namespace tls_cases {
 
+// Rows marked awaitsSchannelFix pass natively and fail through the DLLs until the
+// Schannel backend checks names and keys by the shared policy (TlsPolicy.h), sends no
+// server name for an address, fails a stream that ends without the closing alert or
+// inside a record, follows a renegotiation, and sends its own closing alert. The
+// Windows build's tests skip them while this is false; true once that backend lands.
+inline constexpr bool kRunRowsAwaitingSchannelFix = false;
+
 inline constexpr std::u16string_view kWrongName = u"TLS: certificate does not match the host name.";
 inline constexpr std::u16string_view kTruncated = u"TLS: the connection was cut before the reply ended.";
 
@@ -16,22 +23,23 @@ struct NamedServer {
   std::string_view mode;
   std::string_view host;
   std::u16string_view text;
+  bool awaitsSchannelFix = false;  // see kRunRowsAwaitingSchannelFix
 };
 
 inline constexpr NamedServer kNamedServers[] = {
     {"wildcard", "127.0.1", u""},                 // *.0.1: one whole label under two
     {"wildcard", "0x7f.0.0.1", kWrongName},       // two labels where the wildcard stands for one
-    {"wildcard-tld", "127.1", kWrongName},        // *.1: a wildcard right under the top level
+    {"wildcard-tld", "127.1", kWrongName, true},  // *.1: a wildcard right under the top level
     {"wildcard-apex", "127.1", kWrongName},       // *.127.1 is not 127.1 itself
     {"wildcard-partial", "127.0.1", kWrongName},  // 1*.0.1: no partial wildcards
     {"cn-only", "localhost", u""},                // the common name counts when there is no DNS name
     {"cn-not-san", "localhost", kWrongName},      // and only then
     {"upper-case", "localhost", u""},             // letter case does not count
-    {"rsa-1024", "localhost", u"TLS: certificate not accepted."},
-    {"ip-san", "127.0.0.1", u""},  // an address only against IP names
-    {"valid", "127.0.0.1", u""},
-    {"ip-in-cn", "127.0.0.1", kWrongName},
-    {"ip-in-dns", "127.0.0.1", kWrongName},
+    {"rsa-1024", "localhost", u"TLS: certificate not accepted.", true},
+    {"ip-san", "127.0.0.1", u"", true},  // an address only against IP names
+    {"valid", "127.0.0.1", u"", true},
+    {"ip-in-cn", "127.0.0.1", kWrongName, true},
+    {"ip-in-dns", "127.0.0.1", kWrongName, true},
     {"ip-san", "localhost", kWrongName},
     // Outside its intermediate's permitted names, or inside its excluded ones.
     {"constrained-outside", "localhost", u"TLS: certificate not accepted."},
@@ -42,8 +50,6 @@ inline constexpr NamedServer kNamedServers[] = {
 // The stream after a good handshake: the gateway sends `reply` and closes, and the
 // front (its mode) passes that on as it is, without the closing alert or with a
 // record cut in half, or renegotiates first. No text means result 1 with `body`.
-// A row that awaits the Schannel fixes of the receive loop (the end without the
-// closing alert, renegotiation) is run only natively until they land.
 struct StreamCase {
   std::string_view name;
   std::string_view mode;

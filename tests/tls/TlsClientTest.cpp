@@ -4,7 +4,10 @@
 // CA is trusted through SSL_CERT_FILE, set for this program only.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fake_gateway/FakeGateway.h"
 #include "http/Failure.h"
@@ -173,6 +176,28 @@ TEST_F(HttpsClient, ClosingAlertAfterTheReply) {
     ASSERT_TRUE(seen.has_value());
     EXPECT_TRUE(seen->closingAlert);
   }
+}
+
+// Calls on many threads at once over the one verification store of the process,
+// each with its own reply.
+TEST_F(HttpsClient, ThreadsShareOneVerificationStore) {
+  constexpr int kThreads = 8;
+  constexpr int kCalls = 5;
+  gateway.SetDefault(Script().Echo());
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; ++i) {
+        const std::string query =
+            "usuario=loja1&senha=segredo&de=Loja&para=1198765432&texto=t" + std::to_string(t) + "c" + std::to_string(i);
+        if (Get(http::Scheme::kHttps, u"http://localhost/api/Mivora/?" + text::DecodeLatin1(query)) != query) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  gateway.SetDefault(Script::Http("599 No script", ""));
 }
 
 }  // namespace

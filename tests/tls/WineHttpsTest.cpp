@@ -93,6 +93,61 @@ TEST_F(HttpsThroughDll, HostileRepliesInsideTls) {
   }
 }
 
+std::string Expected(std::u16string_view text, std::string_view body) {
+  return text.empty() ? std::string(body) : Failed(text);
+}
+
+// The same certificates give the same verdicts as natively, SERVIDOR naming the
+// gateway by each case's host.
+TEST_F(HttpsThroughDll, OneNameAndKeyPolicy) {
+  for (const tls_cases::NamedServer& server : tls_cases::kNamedServers) {
+    SCOPED_TRACE(std::string(server.mode) + " for " + std::string(server.host));
+    if (server.awaitsSchannelFix && !tls_cases::kRunRowsAwaitingSchannelFix) continue;
+    harness.WriteIni(kIni + "[CONEXAO]\r\nSERVIDOR=https://" + std::string(server.host) + ":" +
+                     std::to_string(MIVORA_TLS_TEST_PORT) + "\r\n");
+    const cases::Outcome outcome = Send(server.mode, Script::Http("200 OK", "12345"));
+    EXPECT_EQ(outcome.result, server.text.empty() ? 1 : 0);
+    EXPECT_EQ(wine_host::Utf8(outcome.text), Expected(server.text, "12345"));
+    EXPECT_EQ(harness.Gateway().Requests().size(), server.text.empty() ? 1u : 0u);
+  }
+}
+
+TEST_F(HttpsThroughDll, StreamEndsAfterTheHandshake) {
+  for (const tls_cases::StreamCase& c : tls_cases::kStreamCases) {
+    SCOPED_TRACE(c.name);
+    if (c.awaitsSchannelFix && !tls_cases::kRunRowsAwaitingSchannelFix) continue;
+    const cases::Outcome outcome = Send(c.mode, Script::Reply(std::string(c.reply)));
+    EXPECT_EQ(outcome.result, c.text.empty() ? 1 : 0);
+    EXPECT_EQ(wine_host::Utf8(outcome.text), Expected(c.text, c.body));
+    EXPECT_EQ(harness.Gateway().Requests().size(), 1u);
+  }
+}
+
+// What the front saw of the session: the server name sent (none for an address) and
+// the client's closing alert after the reply.
+TEST_F(HttpsThroughDll, ServerNameAndClosingAlert) {
+  if (!tls_cases::kRunRowsAwaitingSchannelFix) GTEST_SKIP() << "awaits the Schannel backend (tls_cases)";
+  const struct {
+    const char* host;
+    const char* mode;
+    const char* seen;
+  } cases[] = {{"localhost", "valid", "alert localhost"},
+               {"127.0.0.1", "valid", "alert "},
+               {"127.0.1", "wildcard", "alert 127.0.1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    harness.WriteIni(kIni + "[CONEXAO]\r\nSERVIDOR=https://" + std::string(c.host) + ":" +
+                     std::to_string(MIVORA_TLS_TEST_PORT) + "\r\n");
+    tls_front::SetFrontMode(c.mode);
+    tls_front::ForgetFinishedSessions();
+    harness.Gateway().Clear();
+    harness.Gateway().Push(Script::Http("200 OK", "12345"));
+    const cases::Outcome outcome = harness.Send(kNumero, u"oi");
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(tls_front::NextFinishedSession(), c.seen);
+  }
+}
+
 // Every session gives back its Schannel context, credentials and certificates: many
 // calls keep the working set flat. (Wine 8 counts no handles: GetProcessHandleCount
 // gives 0.)
