@@ -237,10 +237,12 @@ struct TlsFront::State {
     // that the loop below never blocks inside one while the gateway has more to relay.
     SSL_clear_mode(ssl.get(), SSL_MODE_AUTO_RETRY);
     if (SSL_accept(ssl.get()) != 1) return;  // the client gave up, as it should for a bad certificate
-    const char* serverName = SSL_get_servername(ssl.get(), TLSEXT_NAMETYPE_host_name);
+    // A copy: a renegotiation replaces the session's own.
+    const char* sent = SSL_get_servername(ssl.get(), TLSEXT_NAMETYPE_host_name);
+    const std::string serverName = sent == nullptr ? "" : sent;
     const bool closingAlert = Relay(ssl.get(), fd, serving, until);
     const std::lock_guard lock(finishedMutex);
-    finished.push_back({serverName == nullptr ? "" : serverName, closingAlert});
+    finished.push_back({serverName, closingAlert});
     finishedChanged.notify_all();
   }
 
