@@ -7,6 +7,7 @@
 #include "platform/Socket.h"
 #include "platform/Tls.h"
 #include "win/SchannelSession.h"
+#include "win/TlsFailure.h"
 
 namespace platform::schannel {
 namespace {
@@ -18,10 +19,7 @@ constexpr unsigned long kContextRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPL
 // A server that keeps asking for a client certificate we do not have cannot loop us forever.
 constexpr int kMaxCredentialRetries = 4;
 
-bool StartsLikeHttp(const std::vector<char>& bytes) {
-  constexpr std::string_view kReply = "HTTP/";
-  return bytes.size() >= kReply.size() && std::string_view(bytes.data(), kReply.size()) == kReply;
-}
+bool StartsLikeHttp(const std::string& bytes) { return bytes.starts_with("HTTP/"); }
 
 }  // namespace
 
@@ -41,7 +39,7 @@ SchannelSession::Credentials::Credentials(SspiCalls& sspi) : sspi_(sspi) {
   legacy.dwVersion = SCHANNEL_CRED_VERSION;
   legacy.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
   legacy.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS | SCH_USE_STRONG_CRYPTO;
-  if (sspi_.AcquireCredentials(&legacy, &handle_) != SEC_E_OK) throw TlsError(Cause::kSystem);
+  if (sspi_.AcquireCredentials(&legacy, &handle_) != SEC_E_OK) Fail(Cause::kSystem);
 }
 
 SchannelSession::Credentials::~Credentials() { sspi_.FreeCredentials(&handle_); }
@@ -93,7 +91,7 @@ void SchannelSession::Start(Deadline deadline) {
   const SECURITY_STATUS status =
       sspi_.Initialize(credentials_.get(), nullptr, targetName_.empty() ? nullptr : targetName_.c_str(),
                        kContextRequest, nullptr, &context_.handle, out.description(), &attributes);
-  if (status != SEC_I_CONTINUE_NEEDED) throw TlsError(Cause::kSystem);
+  if (status != SEC_I_CONTINUE_NEEDED) Fail(Cause::kSystem);
   context_.made = true;
   transport_.SendAll(out.bytes(), deadline);
 }
@@ -109,8 +107,8 @@ void SchannelSession::Negotiate(Deadline deadline, bool established) {
   for (;;) {
     if (read) {
       // A close here is a cut stream once the session is established.
-      if (!ReadMore(deadline)) throw TlsError(established ? Cause::kTruncated : Cause::kClosed);
-      if (!greeted && StartsLikeHttp(incoming_)) throw TlsError(Cause::kPlainHttp);
+      if (!ReadMore(deadline)) Fail(established ? Cause::kTruncated : Cause::kClosed);
+      if (!greeted && StartsLikeHttp(incoming_)) Fail(Cause::kPlainHttp);
       if (!greeted && incoming_.size() < 5) continue;  // not yet enough to tell
       greeted = true;
     }
@@ -138,7 +136,7 @@ void SchannelSession::Negotiate(Deadline deadline, bool established) {
       read = false;  // go on without a client certificate
       continue;
     }
-    throw TlsError(Cause::kHandshake);
+    Fail(Cause::kHandshake);
   }
 }
 
@@ -150,10 +148,10 @@ void SchannelSession::CheckAgreed() {
   if (sspi_.Query(&context_.handle, SECPKG_ATTR_CONNECTION_INFO, &connection) != SEC_E_OK ||
       connection.dwProtocol == 0 ||
       (connection.dwProtocol & (SP_PROT_SSL2 | SP_PROT_SSL3 | SP_PROT_TLS1_0 | SP_PROT_TLS1_1)) != 0) {
-    throw TlsError(Cause::kHandshake);
+    Fail(Cause::kHandshake);
   }
   sspi_.VerifyServer(&context_.handle, host_);
-  if (sspi_.Query(&context_.handle, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) throw TlsError(Cause::kSystem);
+  if (sspi_.Query(&context_.handle, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) Fail(Cause::kSystem);
 }
 
 // The closing alert: the context makes it once told to shut down.

@@ -8,6 +8,7 @@
 #include "platform/Socket.h"
 #include "platform/Tls.h"
 #include "win/SchannelSession.h"
+#include "win/TlsFailure.h"
 
 namespace platform::schannel {
 namespace {
@@ -23,7 +24,7 @@ void SchannelSession::SendAll(std::string_view bytes, Deadline deadline) {
   lastDeadline_ = deadline;
   const bool wasSound = sound_;
   sound_ = false;  // again once every byte is out
-  std::vector<char> record;
+  std::string record;
   while (!bytes.empty()) {
     const std::size_t piece = std::min<std::size_t>(bytes.size(), sizes_.cbMaximumMessage);
     record.assign(sizes_.cbHeader + piece + sizes_.cbTrailer, '\0');
@@ -33,7 +34,7 @@ void SchannelSession::SendAll(std::string_view bytes, Deadline deadline) {
                             {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, record.data() + sizes_.cbHeader + piece},
                             {0, SECBUFFER_EMPTY, nullptr}};
     SecBufferDesc description{SECBUFFER_VERSION, 4, buffers};
-    if (sspi_.Encrypt(&context_.handle, &description) != SEC_E_OK) throw TlsError(Cause::kSend);
+    if (sspi_.Encrypt(&context_.handle, &description) != SEC_E_OK) Fail(Cause::kSend);
     // The trailer may come out shorter than its room.
     transport_.SendAll(std::string_view(record.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer),
                        deadline);
@@ -63,7 +64,7 @@ std::size_t SchannelSession::ReceivePlain(char* buffer, std::size_t size, Deadli
     }
     if (closeReceived_) return 0;
     // Whoever sits on the path can end the stream; only the server's alert ends it for sure.
-    if (incoming_.empty() && !ReadMore(deadline)) throw TlsError(Cause::kTruncated);
+    if (incoming_.empty() && !ReadMore(deadline)) Fail(Cause::kTruncated);
     const bool alertRecord = static_cast<unsigned char>(incoming_.front()) == kAlertRecord;
     SecBuffer buffers[4] = {{static_cast<unsigned long>(incoming_.size()), SECBUFFER_DATA, incoming_.data()},
                             {0, SECBUFFER_EMPTY, nullptr},
@@ -72,14 +73,14 @@ std::size_t SchannelSession::ReceivePlain(char* buffer, std::size_t size, Deadli
     SecBufferDesc description{SECBUFFER_VERSION, 4, buffers};
     const SECURITY_STATUS status = sspi_.Decrypt(&context_.handle, &description);
     if (status == SEC_E_INCOMPLETE_MESSAGE) {
-      if (!ReadMore(deadline)) throw TlsError(Cause::kTruncated);  // a record cut off at the close
+      if (!ReadMore(deadline)) Fail(Cause::kTruncated);  // a record cut off at the close
       continue;
     }
     if (status == SEC_I_CONTEXT_EXPIRED) {  // the server's closing alert
       closeReceived_ = true;
       continue;
     }
-    if (status != SEC_E_OK && status != SEC_I_RENEGOTIATE) throw TlsError(Cause::kBroken);
+    if (status != SEC_E_OK && status != SEC_I_RENEGOTIATE) Fail(Cause::kBroken);
     // The data was decrypted in place: copied out before the buffer moves on.
     plain_.clear();
     plainTaken_ = 0;
@@ -110,7 +111,7 @@ std::size_t SchannelSession::ReceivePlain(char* buffer, std::size_t size, Deadli
 bool SchannelSession::ReadMore(Deadline deadline) {
   char piece[kReadPiece];
   const std::size_t got = transport_.Receive(piece, sizeof piece, deadline);
-  incoming_.insert(incoming_.end(), piece, piece + got);
+  incoming_.append(piece, got);
   return got != 0;
 }
 
@@ -118,7 +119,7 @@ bool SchannelSession::ReadMore(Deadline deadline) {
 void SchannelSession::KeepExtra(const SecBuffer* extra) {
   if (extra != nullptr && extra->BufferType == SECBUFFER_EXTRA && extra->cbBuffer > 0 &&
       extra->cbBuffer <= incoming_.size()) {
-    incoming_.erase(incoming_.begin(), incoming_.end() - extra->cbBuffer);
+    incoming_.erase(0, incoming_.size() - extra->cbBuffer);
   } else {
     incoming_.clear();
   }

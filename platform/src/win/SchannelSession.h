@@ -96,8 +96,8 @@ class SchannelSession {
   Credentials credentials_;
   Context context_;
   SecPkgContext_StreamSizes sizes_{};
-  std::vector<char> incoming_;  // received, not yet decrypted
-  std::string plain_;           // decrypted, not yet handed out
+  std::string incoming_;  // received, not yet decrypted
+  std::string plain_;     // decrypted, not yet handed out
   std::size_t plainTaken_ = 0;
   bool closeReceived_ = false;  // the server's closing alert
   bool sound_ = false;          // handshake done, and nothing has failed since

@@ -7,13 +7,14 @@
 
 #include "TlsPolicy.h"
 #include "platform/Tls.h"
+#include "win/TlsFailure.h"
 
 namespace platform::schannel {
 namespace {
 
 using Cause = TlsError::Cause;
 
-constexpr DWORD kIgnoreNameCheck = 0x00001000;  // SECURITY_FLAG_IGNORE_CERT_CN_INVALID (wininet.h)
+constexpr DWORD kMaxCommonName = 255;  // a host name's longest
 
 struct ChainFreer {
   void operator()(const CERT_CHAIN_CONTEXT* chain) const { CertFreeCertificateChain(chain); }
@@ -30,18 +31,6 @@ Cause CauseOfTrustStatus(DWORD status) {
   return Cause::kRejected;  // signature, usage, basic or name constraints, extensions, revocation...
 }
 
-Cause CauseOfPolicyError(DWORD error) {
-  switch (error) {
-    case static_cast<DWORD>(CERT_E_UNTRUSTEDROOT):
-    case static_cast<DWORD>(CERT_E_CHAINING):
-    case static_cast<DWORD>(CERT_E_UNTRUSTEDTESTROOT):
-    case static_cast<DWORD>(CERT_E_UNTRUSTEDCA): return Cause::kUntrustedIssuer;
-    case static_cast<DWORD>(CERT_E_EXPIRED):
-    case static_cast<DWORD>(CERT_E_VALIDITYPERIODNESTING): return Cause::kExpired;
-    default: return Cause::kRejected;
-  }
-}
-
 std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFreer> ChainOf(const CERT_CONTEXT& leaf) {
   char serverAuthentication[] = szOID_PKIX_KP_SERVER_AUTH;
   char* usages[] = {serverAuthentication};
@@ -52,34 +41,17 @@ std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFreer> ChainOf(const CERT_CONTEXT
   chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
   const CERT_CHAIN_CONTEXT* built = nullptr;
   if (!CertGetCertificateChain(nullptr, &leaf, nullptr, leaf.hCertStore, &chainPara, 0, nullptr, &built)) {
-    throw TlsError(Cause::kRejected);
+    Fail(Cause::kRejected);
   }
   return std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFreer>(built);
 }
 
-// The SSL policy for what the chain's status does not say on every system; the host
-// name is ours to check (below), by the rules shared with the other backend.
-void CheckSslPolicy(const CERT_CHAIN_CONTEXT& chain) {
-  SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
-  ssl.cbSize = sizeof ssl;
-  ssl.dwAuthType = AUTHTYPE_SERVER;
-  ssl.fdwChecks = kIgnoreNameCheck;
-  ssl.pwszServerName = nullptr;
-  CERT_CHAIN_POLICY_PARA policy{};
-  policy.cbSize = sizeof policy;
-  policy.pvExtraPolicyPara = &ssl;
-  CERT_CHAIN_POLICY_STATUS status{};
-  status.cbSize = sizeof status;
-  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, &chain, &policy, &status)) {
-    throw TlsError(Cause::kRejected);
+std::string Narrow(std::wstring_view text) {
+  std::string narrow(text.size(), '\x7f');  // a name with anything but ASCII matches no host we could have asked for
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < 0x80) narrow[i] = static_cast<char>(text[i]);
   }
-  if (status.dwError != 0) throw TlsError(CauseOfPolicyError(status.dwError));
-}
-
-std::string Narrow(const wchar_t* text) {
-  std::string narrow;
-  for (; *text != L'\0'; ++text) narrow.push_back(*text < 0x80 ? static_cast<char>(*text) : '\x7f');
-  return narrow;  // a name with anything but ASCII matches no host we could have asked for
+  return narrow;
 }
 
 tls_policy::CertificateNames NamesOf(const CERT_CONTEXT& leaf) {
@@ -90,7 +62,7 @@ tls_policy::CertificateNames NamesOf(const CERT_CONTEXT& leaf) {
     DWORD size = 0;
     if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData, extension->Value.cbData,
                              CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size)) {
-      throw TlsError(Cause::kRejected);
+      Fail(Cause::kRejected);
     }
     const std::unique_ptr<void, LocalFreer> owned(decoded);
     for (DWORD i = 0; i < decoded->cAltEntry; ++i) {
@@ -98,17 +70,16 @@ tls_policy::CertificateNames NamesOf(const CERT_CONTEXT& leaf) {
       if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME) {
         names.dnsNames.push_back(Narrow(entry.pwszDNSName));
       } else if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS) {
-        names.ipAddresses.emplace_back(reinterpret_cast<const char*>(entry.IPAddress.pbData), entry.IPAddress.cbData);
+        names.ipAddresses.push_back(
+            std::string(reinterpret_cast<const char*>(entry.IPAddress.pbData), entry.IPAddress.cbData));
       }
     }
   }
   char oid[] = szOID_COMMON_NAME;
-  const DWORD length = CertGetNameStringW(&leaf, CERT_NAME_ATTR_TYPE, 0, oid, nullptr, 0);
-  if (length > 1) {
-    std::vector<wchar_t> commonName(length);
-    CertGetNameStringW(&leaf, CERT_NAME_ATTR_TYPE, 0, oid, commonName.data(), length);
-    names.commonName = Narrow(commonName.data());
-  }
+  wchar_t commonName[kMaxCommonName + 1];
+  const DWORD length = CertGetNameStringW(&leaf, CERT_NAME_ATTR_TYPE, 0, oid, commonName, kMaxCommonName + 1);
+  // The count includes the terminating zero; a longer name (cut here) is no host's.
+  if (length > 1 && length <= kMaxCommonName) names.commonName = Narrow(std::wstring_view(commonName, length - 1));
   return names;
 }
 
@@ -128,7 +99,7 @@ void CheckKey(const CERT_CONTEXT& leaf) {
                                                                        : tls_policy::KeyType::kOther;
   DWORD bits = CertGetPublicKeyLength(X509_ASN_ENCODING, const_cast<CERT_PUBLIC_KEY_INFO*>(&key));
   if (type == tls_policy::KeyType::kEc && bits == 0) bits = EcPointBits(key.PublicKey);  // Wine 8 gives 0 for EC
-  if (!tls_policy::KeyAcceptable(type, static_cast<int>(bits))) throw TlsError(Cause::kRejected);
+  if (!tls_policy::KeyAcceptable(type, static_cast<int>(bits))) Fail(Cause::kRejected);
 }
 
 }  // namespace
@@ -136,9 +107,8 @@ void CheckKey(const CERT_CONTEXT& leaf) {
 void VerifyServerCertificate(const CERT_CONTEXT& leaf, const std::string& host) {
   const auto chain = ChainOf(leaf);
   const DWORD trust = chain->TrustStatus.dwErrorStatus & ~static_cast<DWORD>(CERT_TRUST_IS_NOT_TIME_NESTED);
-  if (trust != 0) throw TlsError(CauseOfTrustStatus(trust));
-  CheckSslPolicy(*chain);
-  if (!tls_policy::NamesMatchHost(NamesOf(leaf), host)) throw TlsError(Cause::kWrongName);
+  if (trust != 0) Fail(CauseOfTrustStatus(trust));
+  if (!tls_policy::NamesMatchHost(NamesOf(leaf), host)) Fail(Cause::kWrongName);
   CheckKey(leaf);
 }
 

@@ -17,7 +17,6 @@ namespace platform::schannel {
 
 class SspiCalls {
  public:
-  virtual ~SspiCalls() = default;
   // AcquireCredentialsHandle for Schannel, outbound, with `authData` (SCH_CREDENTIALS or SCHANNEL_CRED).
   virtual SECURITY_STATUS AcquireCredentials(void* authData, CredHandle* credentials) = 0;
   // InitializeSecurityContext; `context` is null on the first call of a session.
@@ -34,6 +33,9 @@ class SspiCalls {
   // The certificate the server presented on this context, its chain to a trusted
   // root, its names against `host` and its key (ServerCertificate.h). Throws TlsError.
   virtual void VerifyServer(CtxtHandle* context, const std::string& host) = 0;
+
+ protected:
+  ~SspiCalls() = default;  // never deleted through the seam: the system's lives as long as the process
 };
 
 // The system's Schannel and CryptoAPI; stateless, shared by every session.

@@ -5,6 +5,7 @@
 #include "platform/Tls.h"
 #include "win/ServerCertificate.h"
 #include "win/SspiCalls.h"
+#include "win/TlsFailure.h"
 
 namespace platform::schannel {
 namespace {
@@ -45,18 +46,18 @@ class SystemCalls final : public SspiCalls {
     const CERT_CONTEXT* received = nullptr;
     if (QueryContextAttributesW(context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &received) != SEC_E_OK ||
         received == nullptr) {
-      throw TlsError(TlsError::Cause::kHandshake);
+      Fail(TlsError::Cause::kHandshake);
     }
     const std::unique_ptr<const CERT_CONTEXT, CertificateFreer> certificate(received);
     VerifyServerCertificate(*certificate, host);
   }
 };
 
+// Stateless and trivially destroyed: made at compile time, nothing to run at load or unload.
+constinit SystemCalls systemCalls;
+
 }  // namespace
 
-SspiCalls& SystemSspi() {
-  static SystemCalls calls;
-  return calls;
-}
+SspiCalls& SystemSspi() { return systemCalls; }
 
 }  // namespace platform::schannel
