@@ -5,13 +5,6 @@
 
 namespace tls_cases {
 
-// Rows marked awaitsSchannelFix pass natively and fail through the DLLs until the
-// Schannel backend checks names and keys by the shared policy (TlsPolicy.h), sends no
-// server name for an address, fails a stream that ends without the closing alert or
-// inside a record, follows a renegotiation, and sends its own closing alert. The
-// Windows build's tests skip them while this is false; true once that backend lands.
-inline constexpr bool kRunRowsAwaitingSchannelFix = false;
-
 inline constexpr std::u16string_view kWrongName = u"TLS: certificate does not match the host name.";
 inline constexpr std::u16string_view kTruncated = u"TLS: the connection was cut before the reply ended.";
 
@@ -23,24 +16,27 @@ struct NamedServer {
   std::string_view mode;
   std::string_view host;
   std::u16string_view text;
-  bool awaitsSchannelFix = false;  // see kRunRowsAwaitingSchannelFix
 };
 
 inline constexpr NamedServer kNamedServers[] = {
     {"wildcard", "127.0.1", u""},                 // *.0.1: one whole label under two
     {"wildcard", "0x7f.0.0.1", kWrongName},       // two labels where the wildcard stands for one
-    {"wildcard-tld", "127.1", kWrongName, true},  // *.1: a wildcard right under the top level
+    {"wildcard-tld", "127.1", kWrongName},        // *.1: a wildcard right under the top level
     {"wildcard-apex", "127.1", kWrongName},       // *.127.1 is not 127.1 itself
     {"wildcard-partial", "127.0.1", kWrongName},  // 1*.0.1: no partial wildcards
     {"cn-only", "localhost", u""},                // the common name counts when there is no DNS name
     {"cn-not-san", "localhost", kWrongName},      // and only then
     {"upper-case", "localhost", u""},             // letter case does not count
-    {"rsa-1024", "localhost", u"TLS: certificate not accepted.", true},
-    {"ip-san", "127.0.0.1", u"", true},  // an address only against IP names
-    {"valid", "127.0.0.1", u"", true},
-    {"ip-in-cn", "127.0.0.1", kWrongName, true},
-    {"ip-in-dns", "127.0.0.1", kWrongName, true},
+    {"rsa-1024", "localhost", u"TLS: certificate not accepted."},
+    {"ip-san", "127.0.0.1", u""},  // an address only against IP names
+    {"valid", "127.0.0.1", u""},
+    {"ip-in-cn", "127.0.0.1", kWrongName},
+    {"ip-in-dns", "127.0.0.1", kWrongName},
     {"ip-san", "localhost", kWrongName},
+    // Outside its intermediate's permitted names, or inside its excluded ones.
+    {"constrained-outside", "localhost", u"TLS: certificate not accepted."},
+    {"constrained-excluded", "localhost", u"TLS: certificate not accepted."},
+    {"constrained-inside", "localhost", u""},
 };
 
 // The stream after a good handshake: the gateway sends `reply` and closes, and the
@@ -52,7 +48,10 @@ struct StreamCase {
   std::string_view reply;
   std::u16string_view text;
   std::string_view body;
-  bool awaitsSchannelFix = false;
+  // Through the DLLs under Wine, where it differs: Wine 8's Schannel cannot answer a
+  // renegotiation request (its InitializeSecurityContext wants a record to start
+  // from, and the server waits for the client's greeting), so the read times out.
+  std::u16string_view wineText = u"";
 };
 
 inline constexpr std::string_view kSized = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n12345";
@@ -60,18 +59,18 @@ inline constexpr std::string_view kToTheClose = "HTTP/1.1 200 OK\r\n\r\n12345";
 
 inline constexpr StreamCase kStreamCases[] = {
     {"close-delimited body, closing alert", "valid", kToTheClose, u"", "12345"},
-    {"close-delimited body, bare close", "no-close-notify", kToTheClose, kTruncated, "", true},
+    {"close-delimited body, bare close", "no-close-notify", kToTheClose, kTruncated, ""},
     {"Content-Length body complete, bare close", "no-close-notify", kSized, u"", "12345"},
     {"chunked body complete, bare close", "no-close-notify",
      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n0\r\n\r\n", u"", "12345"},
     // A refusal code would be read from the two bytes that came.
     {"Content-Length body cut short, bare close", "no-close-notify", "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n-2",
-     kTruncated, "", true},
-    {"close-delimited body, record cut", "cut-record", kToTheClose, kTruncated, "", true},
+     kTruncated, ""},
+    {"close-delimited body, record cut", "cut-record", kToTheClose, kTruncated, ""},
     {"Content-Length body short, record cut", "cut-record", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n12345",
-     kTruncated, "", true},
-    {"renegotiated, same certificate", "renegotiate", kSized, u"", "12345", true},
-    {"renegotiated to another certificate", "renegotiate-other", kSized, kWrongName, "", true},
+     kTruncated, ""},
+    {"renegotiated, same certificate", "renegotiate", kSized, u"", "12345", u"Read timed out."},
+    {"renegotiated to another certificate", "renegotiate-other", kSized, kWrongName, "", u"Read timed out."},
 };
 
 struct RefusedServer {

@@ -60,6 +60,9 @@ constexpr std::pair<Mode, std::string_view> kModeNames[] = {
     {Mode::kPlainHttp, "plain-http"},
     {Mode::kCloseInHandshake, "close-in-handshake"},
     {Mode::kStallHandshake, "stall-handshake"},
+    {Mode::kConstrainedOutside, "constrained-outside"},
+    {Mode::kConstrainedExcluded, "constrained-excluded"},
+    {Mode::kConstrainedInside, "constrained-inside"},
 };
 
 using fake_gateway::Fail;
@@ -408,6 +411,9 @@ TlsFront::TlsFront(std::uint16_t port, std::uint16_t upstreamPort, const std::st
     SSL_CTX_set_max_proto_version(s.contexts[m].get(), TLS1_2_VERSION);  // TLS 1.3 has no renegotiation
     // A full handshake, certificate and all, not a resumption of the session.
     SSL_CTX_set_options(s.contexts[m].get(), SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+  }
+  for (const Mode m : {Mode::kConstrainedOutside, Mode::kConstrainedExcluded, Mode::kConstrainedInside}) {
+    s.contexts[m] = ServerContext(certDir + "/" + std::string(ModeName(m)) + ".pem");
   }
   s.contexts[Mode::kOldProtocol] = ServerContext(certDir + "/valid.pem");
   SSL_CTX_set_security_level(s.contexts[Mode::kOldProtocol].get(), 0);  // lets OpenSSL 3 offer TLS 1.1 at all

@@ -45,12 +45,17 @@ enum class Mode {
   kPlainHttp,         // answers the greeting as a plain HTTP server does: 400 Bad Request
   kCloseInHandshake,  // sends the first half of its answer to the greeting, then closes
   kStallHandshake,    // reads the greeting and never answers
+  // Leaves for localhost under a name-constrained intermediate, each <name>.pem.
+  kConstrainedOutside,   // the intermediate permits only gateway.invalid
+  kConstrainedExcluded,  // the intermediate excludes localhost
+  kConstrainedInside,    // the intermediate permits only localhost
 };
 
 // "valid", "expired", "wrong-name", "self-signed", "unknown-issuer", the certificate
 // file names above, "no-close-notify", "cut-record", "key-update", "renegotiate",
 // "renegotiate-other", "old-protocol", "plain-http", "close-in-handshake",
-// "stall-handshake"; false for any other name.
+// "stall-handshake", "constrained-outside", "constrained-excluded",
+// "constrained-inside"; false for any other name.
 bool ParseMode(std::string_view name, Mode& mode);
 std::string_view ModeName(Mode mode);
 

@@ -102,7 +102,6 @@ std::string Expected(std::u16string_view text, std::string_view body) {
 TEST_F(HttpsThroughDll, OneNameAndKeyPolicy) {
   for (const tls_cases::NamedServer& server : tls_cases::kNamedServers) {
     SCOPED_TRACE(std::string(server.mode) + " for " + std::string(server.host));
-    if (server.awaitsSchannelFix && !tls_cases::kRunRowsAwaitingSchannelFix) continue;
     harness.WriteIni(kIni + "[CONEXAO]\r\nSERVIDOR=https://" + std::string(server.host) + ":" +
                      std::to_string(MIVORA_TLS_TEST_PORT) + "\r\n");
     const cases::Outcome outcome = Send(server.mode, Script::Http("200 OK", "12345"));
@@ -115,10 +114,10 @@ TEST_F(HttpsThroughDll, OneNameAndKeyPolicy) {
 TEST_F(HttpsThroughDll, StreamEndsAfterTheHandshake) {
   for (const tls_cases::StreamCase& c : tls_cases::kStreamCases) {
     SCOPED_TRACE(c.name);
-    if (c.awaitsSchannelFix && !tls_cases::kRunRowsAwaitingSchannelFix) continue;
+    const std::u16string_view text = c.wineText.empty() ? c.text : c.wineText;
     const cases::Outcome outcome = Send(c.mode, Script::Reply(std::string(c.reply)));
-    EXPECT_EQ(outcome.result, c.text.empty() ? 1 : 0);
-    EXPECT_EQ(wine_host::Utf8(outcome.text), Expected(c.text, c.body));
+    EXPECT_EQ(outcome.result, text.empty() ? 1 : 0);
+    EXPECT_EQ(wine_host::Utf8(outcome.text), Expected(text, c.body));
     EXPECT_EQ(harness.Gateway().Requests().size(), 1u);
   }
 }
@@ -126,7 +125,6 @@ TEST_F(HttpsThroughDll, StreamEndsAfterTheHandshake) {
 // What the front saw of the session: the server name sent (none for an address) and
 // the client's closing alert after the reply.
 TEST_F(HttpsThroughDll, ServerNameAndClosingAlert) {
-  if (!tls_cases::kRunRowsAwaitingSchannelFix) GTEST_SKIP() << "awaits the Schannel backend (tls_cases)";
   const struct {
     const char* host;
     const char* mode;

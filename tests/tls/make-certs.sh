@@ -96,3 +96,26 @@ openssl req -x509 -new -key self-signed.key -subj "/CN=localhost" -days 825 -sha
 cat self-signed.crt self-signed.key >"$out/self-signed.pem"
 cp ca.crt "$out/ca.pem"
 openssl x509 -in ca.crt -outform DER -out "$out/ca.der"
+
+# --- Name constraints: leaves for localhost under intermediates of the test CA that
+# limit the names they may issue for; the server sends leaf and intermediate.
+#   constrained-outside.pem   its intermediate permits only gateway.invalid
+#   constrained-excluded.pem  its intermediate excludes localhost
+#   constrained-inside.pem    its intermediate permits only localhost (accepted)
+constrained() {  # name nameConstraints
+  key "$1-ca.key"
+  openssl req -new -key "$1-ca.key" -subj "/CN=Mivora Test Intermediate $1" -out "$1-ca.csr"
+  printf 'basicConstraints=critical,CA:TRUE,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\nnameConstraints=critical,%s\n' \
+    "$2" >"$1-ca.ext"
+  openssl x509 -req -in "$1-ca.csr" -CA ca.crt -CAkey ca.key -CAcreateserial -days 825 -sha256 \
+    -extfile "$1-ca.ext" -out "$1-ca.crt" 2>/dev/null
+  key "$1.key"
+  openssl req -new -key "$1.key" -subj "/CN=localhost" -out "$1.csr"
+  server_ext "DNS:localhost" >"$1.ext"
+  openssl x509 -req -in "$1.csr" -CA "$1-ca.crt" -CAkey "$1-ca.key" -CAcreateserial -days 825 -sha256 \
+    -extfile "$1.ext" -out "$1.crt" 2>/dev/null
+  cat "$1.crt" "$1-ca.crt" "$1.key" >"$out/$1.pem"
+}
+constrained constrained-outside "permitted;DNS:gateway.invalid"
+constrained constrained-excluded "excluded;DNS:localhost"
+constrained constrained-inside "permitted;DNS:localhost"
