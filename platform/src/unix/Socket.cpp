@@ -15,12 +15,11 @@
 
 #include "Address.h"
 #include "platform/Clock.h"
+#include "unix/SocketIo.h"
 #include "unix/WinsockErrors.h"
 
 namespace platform {
 namespace {
-
-[[noreturn]] void ThrowErrno() { throw SocketError(WinsockNumber(errno)); }
 
 struct AddressListDeleter {
   void operator()(addrinfo* list) const { freeaddrinfo(list); }
@@ -40,37 +39,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-// Milliseconds left until the deadline, rounded up so a wait never ends early; 0 when past.
-int MillisecondsUntil(Deadline deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
-  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1 << 30));
-}
-
-// The longest single poll. Linux lets a poll end later than asked by a thousandth of
-// its timeout (30 ms of 30 s); polls of at most a second end within a millisecond.
-constexpr int kLongestPollMs = 1000;
-
-// Waits for one poll event with the time left, so that the wait ends at the deadline.
-// (A socket's SO_RCVTIMEO/SO_SNDTIMEO is coarse: the kernel rounds a long timeout up
-// by as much as an eighth, 30 s by up to 2 s.) Returns the events, 0 when the
-// deadline passed first.
-short WaitFor(int fd, short events, Deadline deadline) {
-  for (;;) {
-    const int wait = MillisecondsUntil(deadline);
-    if (wait == 0) return 0;
-    pollfd entry{fd, events, 0};
-    const int ready = poll(&entry, 1, std::min(wait, kLongestPollMs));
-    if (ready > 0) return entry.revents;
-    if (ready < 0 && errno != EINTR) ThrowErrno();
-  }
-}
-
-#ifdef MSG_NOSIGNAL
-constexpr int kSendFlags = MSG_NOSIGNAL;  // a reset peer is an error, not a signal
-#else
-constexpr int kSendFlags = 0;
-#endif
 
 }  // namespace
 
@@ -124,30 +92,11 @@ TcpConnection::~TcpConnection() {
 }
 
 void TcpConnection::SendAll(std::string_view bytes, Deadline deadline) {
-  const int fd = static_cast<int>(handle_);
-  while (!bytes.empty()) {
-    if (MillisecondsUntil(deadline) == 0) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
-    const ssize_t sent = send(fd, bytes.data(), bytes.size(), kSendFlags);
-    if (sent >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (WaitFor(fd, POLLOUT, deadline) == 0) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
-    } else if (errno != EINTR) {
-      ThrowErrno();
-    }
-  }
+  SendAllOn(static_cast<int>(handle_), bytes, deadline);
 }
 
 std::size_t TcpConnection::Receive(char* buffer, std::size_t size, Deadline deadline) {
-  const int fd = static_cast<int>(handle_);
-  for (;;) {
-    // Waited for before every read, so a peer that keeps data coming cannot stretch
-    // the wait; the reply is rarely there already, so the wait comes first.
-    if (WaitFor(fd, POLLIN, deadline) == 0) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
-    const ssize_t got = recv(fd, buffer, size, 0);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ThrowErrno();
-  }
+  return ReceiveOn(static_cast<int>(handle_), buffer, size, deadline);
 }
 
 }  // namespace platform

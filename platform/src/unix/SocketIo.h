@@ -1,8 +1,7 @@
 #pragma once
-// The loopback server's socket waits and transfers: bounded waits, and sending and
-// receiving on a non-blocking socket before a deadline, as the gateway client's
-// Socket.cpp does them. The client keeps its own, so that the library's call path
-// and size stay as they are measured.
+// Socket waits and transfers shared by the gateway client (Socket.cpp) and the
+// loopback server: bounded waits, and sending and receiving on a non-blocking socket
+// before a deadline.
 #include <cstddef>
 #include <string_view>
 
