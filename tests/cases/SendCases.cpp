@@ -293,8 +293,10 @@ void CheckReset(Harness& harness) {
   Expect(harness, Script().Reset(), u"oi", 0, Failed(u"Socket Error # 10054\r\nConnection reset by peer."));
 }
 
+// These cases can end only by the timeout they wait for, so a short one through
+// [CONEXAO] gives the same outcome as the build's and keeps the suite from waiting.
 void CheckTimeouts(Harness& harness) {
-  harness.WriteIni(kIni);
+  harness.WriteIni(kIni + "[CONEXAO]\r\nTIMEOUT_RESPOSTA=300\r\n");
   {
     SCOPED_TRACE("never answers");
     Expect(harness, Script().Hang(), u"oi", 0, Failed(u"Read timed out."));
@@ -302,7 +304,7 @@ void CheckTimeouts(Harness& harness) {
   {
     // A byte every 100 ms, never far off, but the reply would take longer than the
     // gateway lets a connection live: only the read timeout can end it, whatever the
-    // timeout of the build and however fast the machine.
+    // timeout and however fast the machine.
     SCOPED_TRACE("drips the reply");
     const std::string body = Repeat("1234567890", 70);
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -311,6 +313,7 @@ void CheckTimeouts(Harness& harness) {
   }
   {
     SCOPED_TRACE("connect hangs");
+    harness.WriteIni(kIni + "[CONEXAO]\r\nTIMEOUT_CONEXAO=300\r\n");
     ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Stall, Failed(u"Connect timed out."));
   }
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "fake_gateway/FakeGateway.h"
+#include "fixtures/Fixtures.h"
 #include "mivora.h"
 
 namespace {
@@ -65,7 +66,7 @@ std::u16string TextOf(const mivora_char* text) {
 void WriteIni(const char* content) {
   std::filesystem::remove("Mivora.ini");
   if (content == nullptr) return;
-  std::ofstream("Mivora.ini", std::ios::binary) << content;
+  std::ofstream("Mivora.ini", std::ios::binary) << fixtures::ForOwnGateway(content);
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   {
-    fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
+    fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT));
     mivora_char* retorno = nullptr;  // reused across calls: the library releases what it handed out
     for (int i = 0; i < calls; ++i) {
       const Case& c = kCases[static_cast<std::size_t>(i) % std::size(kCases)];
