@@ -8,20 +8,24 @@ scripts/setup.sh
 
 echo "=== formatting"
 scripts/check-format.sh
+echo "=== generated files"
+scripts/check-generated.sh
 
 jobs=${MIVORA_JOBS:-$(nproc)}
-# The test builds talk to a fake gateway on loopback. MIVORA_TEST_PORT picks the
-# ports (native: the port, win32: the port + 1, native-asan: the port + 2, win64:
-# the port + 3), so checkouts that test at the same time each use their own.
-test_port=$((${MIVORA_TEST_PORT:-18080}))
-declare -A gateway_port=([native]=$test_port [win32]=$((test_port + 1)) [native-asan]=$((test_port + 2))
-                         [win64]=$((test_port + 3)))
+# The test builds talk to fake gateways on loopback. Each test preset has its port
+# in CMakePresets.json (native the lowest); MIVORA_TEST_PORT moves them all, so
+# checkouts that test at the same time each use their own (their builds give out
+# the ports just above, tests/CMakeLists.txt).
+preset_port() { cmake --preset "$1" -N | sed -n 's/^ *MIVORA_GATEWAY_PORT="\([0-9]*\)"$/\1/p'; }
+lowest=$(preset_port native)
+test_port=$((${MIVORA_TEST_PORT:-$lowest}))
 status=0
 # native-asan: the native suite again under ASan/UBSan, plus bounded fuzzer runs.
 # win32 and win64: the two DLLs under Wine, each in a prefix of its bitness.
 for preset in native native-asan win32 win64; do
-  echo "=== $preset: build (fake gateway port ${gateway_port[$preset]})"
-  cmake --preset "$preset" -DMIVORA_GATEWAY_PORT="${gateway_port[$preset]}" >/dev/null
+  port=$((test_port + $(preset_port "$preset") - lowest))
+  echo "=== $preset: build (fake gateway port $port)"
+  cmake --preset "$preset" -DMIVORA_GATEWAY_PORT="$port" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "=== $preset: tests"
   ctest --preset "$preset" -j "$jobs" || status=1
