@@ -7,6 +7,7 @@
 
 #include "fake_gateway/Script.h"
 #include "fixtures/Fixtures.h"
+#include "http/Limits.h"
 #include "text/Charsets.h"
 
 using fake_gateway::Script;
@@ -34,6 +35,10 @@ std::string Head(std::string_view query) {
 }
 
 std::string Utf8(std::u16string_view text) { return text::EncodeUtf8(text); }
+
+// Lines just past the line bound, and lines within it that fill the head bound in a few.
+constexpr std::size_t kOverLine = http::kMaxLineLength + 616;
+constexpr std::size_t kFullLine = http::kMaxLineLength - 384;
 
 // One call against one script: its outcome, and exactly one request made.
 void Expect(Harness& harness, const Script& script, std::u16string_view message, std::int32_t result,
@@ -254,15 +259,18 @@ void CheckBrokenExchanges(Harness& harness) {
        u"Connection Closed Gracefully."},
       {"closed before the last chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n"),
        u"Connection Closed Gracefully."},
-      {"over-long status line", Script::Reply("HTTP/1.1 200 " + std::string(17000, 'a') + "\r\n\r\n"),
+      {"over-long status line", Script::Reply("HTTP/1.1 200 " + std::string(kOverLine, 'a') + "\r\n\r\n"),
        u"Max line length exceeded."},
-      {"over-long header line", Script::Reply(ok + "X-Long: " + std::string(17000, 'b') + "\r\n\r\n"),
+      {"over-long header line", Script::Reply(ok + "X-Long: " + std::string(kOverLine, 'b') + "\r\n\r\n"),
        u"Max line length exceeded."},
       {"over-long chunk-size line",
-       Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n1" + std::string(17000, ' ') + "\r\n"),
+       Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n1" + std::string(kOverLine, ' ') + "\r\n"),
        u"Max line length exceeded."},
-      {"too many header lines", Script::Reply(ok + Repeat("X-A: b\r\n", 120) + "\r\n"), u"Max header count exceeded."},
-      {"header block too large", Script::Reply(ok + Repeat("X-B: " + std::string(16000, 'c') + "\r\n", 5) + "\r\n"),
+      {"too many header lines", Script::Reply(ok + Repeat("X-A: b\r\n", http::kMaxHeaderLines + 20) + "\r\n"),
+       u"Max header count exceeded."},
+      {"header block too large",
+       Script::Reply(
+           ok + Repeat("X-B: " + std::string(kFullLine, 'c') + "\r\n", http::kMaxHeaderBytes / kFullLine + 1) + "\r\n"),
        u"Max header size exceeded."},
       {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), u"Max header count exceeded."},
       {"endless interim replies", Script().Repeat("HTTP/1.1 100 Continue\r\n\r\n"), u"Max header count exceeded."},

@@ -16,6 +16,7 @@
 
 #include "fake_gateway/FakeGateway.h"
 #include "fixtures/Fixtures.h"
+#include "http/Limits.h"
 #include "mivora.h"
 
 namespace {
@@ -55,7 +56,8 @@ const Case kCases[] = {
      u"regSMS.Mivora: HTTP/1.1 404 Not Found"},
     {"reset", kGoodIni, u"1198765432", u"oi", Script().Send(kOk + "Content-Length: 9\r\n\r\n123").Reset(), 0,
      u"regSMS.Mivora: "},
-    {"over-long line", kGoodIni, u"1198765432", u"oi", Script::Reply("HTTP/1.1 200 " + std::string(20000, 'x')), 0,
+    {"over-long line", kGoodIni, u"1198765432", u"oi",
+     Script::Reply("HTTP/1.1 200 " + std::string(http::kMaxLineLength + 3616, 'x')), 0,
      u"regSMS.Mivora: Max line length exceeded."},
 };
 
