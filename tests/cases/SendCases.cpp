@@ -277,7 +277,10 @@ void CheckBrokenExchanges(Harness& harness) {
       {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), u"Max body size exceeded."},
       {"endless chunked body", Script().Send(ok + "Transfer-Encoding: chunked\r\n\r\n").Repeat("A\r\n0123456789\r\n"),
        u"Max body size exceeded."},
-      {"announced body too large", Script().Send(ok + "Content-Length: 5000000\r\n\r\n").Repeat("0123456789"),
+      {"announced body too large",
+       Script()
+           .Send(ok + "Content-Length: " + std::to_string(http::kMaxBodyBytes * 5) + "\r\n\r\n")
+           .Repeat("0123456789"),
        u"Max body size exceeded."},
       {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"), u"Invalid chunk size."},
       {"chunk data longer than its size",
