@@ -20,14 +20,33 @@ preset_port() { cmake --preset "$1" -N | sed -n 's/^ *MIVORA_GATEWAY_PORT="\([0-
 lowest=$(preset_port native)
 test_port=$((${MIVORA_TEST_PORT:-$lowest}))
 status=0
+presets=(native native-asan win32 win64)
+# Each tree's tests run while the next tree builds: the Wine suites mostly wait on
+# wineserver and loopback, the builds on the processor. Each suite's output goes to
+# a log, printed in order once all have ended.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+declare -A tests_pid=()
 # native-asan: the native suite again under ASan/UBSan, plus bounded fuzzer runs.
 # win32 and win64: the two DLLs under Wine, each in a prefix of its bitness.
-for preset in native native-asan win32 win64; do
+for preset in "${presets[@]}"; do
   port=$((test_port + $(preset_port "$preset") - lowest))
   echo "=== $preset: build (fake gateway port $port)"
-  cmake --preset "$preset" -DMIVORA_GATEWAY_PORT="$port" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "=== $preset: tests"
-  ctest --preset "$preset" -j "$jobs" || status=1
+  if cmake --preset "$preset" -DMIVORA_GATEWAY_PORT="$port" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
+  then
+    echo "=== $preset: tests started"
+    ctest --preset "$preset" -j "$jobs" >"$logs/$preset" 2>&1 &
+    tests_pid[$preset]=$!
+  else
+    echo "=== $preset: build FAILED, no tests"
+    status=1
+  fi
+done
+for preset in "${presets[@]}"; do
+  [ -n "${tests_pid[$preset]:-}" ] || continue
+  result=passed
+  wait "${tests_pid[$preset]}" || { result=FAILED; status=1; }
+  echo "=== $preset: tests $result"
+  cat "$logs/$preset"
 done
 exit $status
