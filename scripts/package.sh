@@ -39,7 +39,7 @@ fi
 export SOURCE_DATE_EPOCH
 
 scripts/setup.sh
-jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
+jobs=${MIVORA_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
 cmake --preset release -B "$build_win32" >/dev/null
 cmake --build "$build_win32" -j "$jobs"
 cmake --preset release-win64 -B "$build_win64" >/dev/null

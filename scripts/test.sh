@@ -9,22 +9,45 @@ scripts/setup.sh
 echo "=== formatting and names"
 scripts/check-format.sh
 scripts/check-names.sh
+echo "=== generated files"
+scripts/check-generated.sh
 
 jobs=${MIVORA_JOBS:-$(nproc)}
-# The test builds talk to a fake gateway on loopback. MIVORA_TEST_PORT picks the
-# ports (native: the port, win32: the port + 1, native-asan: the port + 2, win64:
-# the port + 3), so checkouts that test at the same time each use their own.
-test_port=$((${MIVORA_TEST_PORT:-18080}))
-declare -A gateway_port=([native]=$test_port [win32]=$((test_port + 1)) [native-asan]=$((test_port + 2))
-                         [win64]=$((test_port + 3)))
+# The test builds talk to fake gateways on loopback. Each test preset has its port
+# in CMakePresets.json (native the lowest); MIVORA_TEST_PORT moves them all, so
+# checkouts that test at the same time each use their own (their builds give out
+# the ports just above, tests/CMakeLists.txt).
+preset_port() { cmake --preset "$1" -N | sed -n 's/^ *MIVORA_GATEWAY_PORT="\([0-9]*\)"$/\1/p'; }
+lowest=$(preset_port native)
+test_port=$((${MIVORA_TEST_PORT:-$lowest}))
 status=0
+presets=(native native-asan win32 win64)
+# Each tree's tests run while the next tree builds: the Wine suites mostly wait on
+# wineserver and loopback, the builds on the processor. Each suite's output goes to
+# a log, printed in order once all have ended.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+declare -A tests_pid=()
 # native-asan: the native suite again under ASan/UBSan, plus bounded fuzzer runs.
 # win32 and win64: the two DLLs under Wine, each in a prefix of its bitness.
-for preset in native native-asan win32 win64; do
-  echo "=== $preset: build (fake gateway port ${gateway_port[$preset]})"
-  cmake --preset "$preset" -DMIVORA_GATEWAY_PORT="${gateway_port[$preset]}" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "=== $preset: tests"
-  ctest --preset "$preset" -j "$jobs" || status=1
+for preset in "${presets[@]}"; do
+  port=$((test_port + $(preset_port "$preset") - lowest))
+  echo "=== $preset: build (fake gateway port $port)"
+  if cmake --preset "$preset" -DMIVORA_GATEWAY_PORT="$port" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
+  then
+    echo "=== $preset: tests started"
+    ctest --preset "$preset" -j "$jobs" >"$logs/$preset" 2>&1 &
+    tests_pid[$preset]=$!
+  else
+    echo "=== $preset: build FAILED, no tests"
+    status=1
+  fi
+done
+for preset in "${presets[@]}"; do
+  [ -n "${tests_pid[$preset]:-}" ] || continue
+  result=passed
+  wait "${tests_pid[$preset]}" || { result=FAILED; status=1; }
+  echo "=== $preset: tests $result"
+  cat "$logs/$preset"
 done
 exit $status

@@ -1,10 +1,18 @@
-// The gateway refuses a message with a short negative code; each known code has its message.
+// The gateway refuses a message with a short negative code; each known code has its
+// message. Anything longer, once trimmed, than the longest refusal code is the
+// gateway's acceptance: a message id, handed to the host as received.
+#include "ReplyCodes.h"
+
 #include <string_view>
 
 #include "gateway/regSMS.h"
+#include "text/Text.h"
 
 namespace gateway {
 namespace {
+
+// The units of the longest refusal code; a reply longer than this is an acceptance.
+constexpr std::size_t kLongestRefusalCode = 2;
 
 struct ReplyCode {
   std::u16string_view reply;
@@ -21,7 +29,17 @@ constexpr ReplyCode kReplyCodes[] = {
     {u"-9", u"Data ou hora de agendamento inválidos."},
 };
 
+constexpr bool EveryCodeIsARefusal() {
+  for (const auto& code : kReplyCodes) {
+    if (code.reply.size() > kLongestRefusalCode) return false;
+  }
+  return true;
+}
+static_assert(EveryCodeIsARefusal(), "a longer code would read as an acceptance: raise kLongestRefusalCode");
+
 }  // namespace
+
+bool IsAcceptance(std::u16string_view reply) { return text::Trim(reply).size() > kLongestRefusalCode; }
 
 void regSMS::TraduzErro(std::u16string_view reply, std::u16string& retorno) const {
   retorno = u"Erro inesperado";

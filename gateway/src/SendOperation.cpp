@@ -3,6 +3,7 @@
 // failures of the configuration reading itself travel on to SendSMS.
 #include <exception>
 
+#include "ReplyCodes.h"
 #include "gateway/Configuration.h"
 #include "gateway/RequestTarget.h"
 #include "gateway/regSMS.h"
@@ -15,8 +16,6 @@ namespace gateway {
 namespace {
 
 constexpr std::u16string_view kExchangePrefix = u"regSMS.Mivora: ";
-// A reply longer than this, once trimmed, is the gateway's acceptance (a message id).
-constexpr std::size_t kLongestRefusalCode = 2;
 
 }  // namespace
 
@@ -25,7 +24,7 @@ void regSMS::Mivora(std::u16string& retorno) {
   try {
     http::HttpClient client(Gateway);
     std::u16string reply = client.Get(BuildRequestTarget(*this));
-    if (text::Trim(reply).size() > kLongestRefusalCode) {
+    if (IsAcceptance(reply)) {
       retorno = std::move(reply);  // passed on exactly as received
     } else {
       ComErro = true;

@@ -9,6 +9,7 @@
 
 #include "fake_gateway/Script.h"
 #include "fixtures/Fixtures.h"
+#include "http/Limits.h"
 #include "text/Charsets.h"
 
 namespace cases {
@@ -108,7 +109,7 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
        Script::Reply("\x80\xffHTTP/1.1 200\x01 OK\r\n\r\n12345"),
        {{0, Failed(u"??HTTP/1.1 200\x01 OK")}}},
       // Binary junk instead of a reply.
-      {"binary junk without line feeds", Script::Reply(Junk(20000, false)), {lineTooLong}},
+      {"binary junk without line feeds", Script::Reply(Junk(http::kMaxLineLength + 3616, false)), {lineTooLong}},
       {"endless binary junk with line feeds", Script().Repeat(Junk(4096, true)), {tooManyHeaders}},
       {"junk before the request is read",
        Script().NoRead().Send(Junk(3000, true)).Close(),

@@ -7,6 +7,7 @@
 
 #include "fake_gateway/Script.h"
 #include "fixtures/Fixtures.h"
+#include "http/Limits.h"
 #include "text/Charsets.h"
 
 using fake_gateway::Script;
@@ -34,6 +35,10 @@ std::string Head(std::string_view query) {
 }
 
 std::string Utf8(std::u16string_view text) { return text::EncodeUtf8(text); }
+
+// Lines just past the line bound, and lines within it that fill the head bound in a few.
+constexpr std::size_t kOverLine = http::kMaxLineLength + 616;
+constexpr std::size_t kFullLine = http::kMaxLineLength - 384;
 
 // One call against one script: its outcome, and exactly one request made.
 void Expect(Harness& harness, const Script& script, std::u16string_view message, std::int32_t result,
@@ -130,7 +135,10 @@ void CheckReplies(Harness& harness) {
       {"-8", Script::Http("200 OK", "-8"), 0, u"Usuário ou senha inválidos."},
       {"-9", Script::Http("200 OK", "-9"), 0, u"Data ou hora de agendamento inválidos."},
       {"-2 with a line break", Script::Http("200 OK", "-2\r\n"), 0, u"Erro inesperado"},
+      {"-8 after a blank", Script::Http("200 OK", " -8"), 0, u"Erro inesperado"},
+      {"-1 unknown", Script::Http("200 OK", "-1"), 0, u"Erro inesperado"},
       {"-6 unknown", Script::Http("200 OK", "-6"), 0, u"Erro inesperado"},
+      {"0 unknown", Script::Http("200 OK", "0"), 0, u"Erro inesperado"},
       {"404 as sent", Script::Http("404 Not Found", "<html>no</html>"), 0, Failed(u"HTTP/1.1 404 Not Found")},
       {"odd status line kept whole", Script::Reply("HTTP/1.0 404  Nada aqui \r\nContent-Length: 0\r\n\r\n"), 0,
        Failed(u"HTTP/1.0 404  Nada aqui ")},
@@ -280,22 +288,28 @@ void CheckBrokenExchanges(Harness& harness) {
        u"Connection Closed Gracefully."},
       {"closed before the last chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n"),
        u"Connection Closed Gracefully."},
-      {"over-long status line", Script::Reply("HTTP/1.1 200 " + std::string(17000, 'a') + "\r\n\r\n"),
+      {"over-long status line", Script::Reply("HTTP/1.1 200 " + std::string(kOverLine, 'a') + "\r\n\r\n"),
        u"Max line length exceeded."},
-      {"over-long header line", Script::Reply(ok + "X-Long: " + std::string(17000, 'b') + "\r\n\r\n"),
+      {"over-long header line", Script::Reply(ok + "X-Long: " + std::string(kOverLine, 'b') + "\r\n\r\n"),
        u"Max line length exceeded."},
       {"over-long chunk-size line",
-       Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n1" + std::string(17000, ' ') + "\r\n"),
+       Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n1" + std::string(kOverLine, ' ') + "\r\n"),
        u"Max line length exceeded."},
-      {"too many header lines", Script::Reply(ok + Repeat("X-A: b\r\n", 120) + "\r\n"), u"Max header count exceeded."},
-      {"header block too large", Script::Reply(ok + Repeat("X-B: " + std::string(16000, 'c') + "\r\n", 5) + "\r\n"),
+      {"too many header lines", Script::Reply(ok + Repeat("X-A: b\r\n", http::kMaxHeaderLines + 20) + "\r\n"),
+       u"Max header count exceeded."},
+      {"header block too large",
+       Script::Reply(
+           ok + Repeat("X-B: " + std::string(kFullLine, 'c') + "\r\n", http::kMaxHeaderBytes / kFullLine + 1) + "\r\n"),
        u"Max header size exceeded."},
       {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), u"Max header count exceeded."},
       {"endless interim replies", Script().Repeat("HTTP/1.1 100 Continue\r\n\r\n"), u"Max header count exceeded."},
       {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), u"Max body size exceeded."},
       {"endless chunked body", Script().Send(ok + "Transfer-Encoding: chunked\r\n\r\n").Repeat("A\r\n0123456789\r\n"),
        u"Max body size exceeded."},
-      {"announced body too large", Script().Send(ok + "Content-Length: 5000000\r\n\r\n").Repeat("0123456789"),
+      {"announced body too large",
+       Script()
+           .Send(ok + "Content-Length: " + std::to_string(http::kMaxBodyBytes * 5) + "\r\n\r\n")
+           .Repeat("0123456789"),
        u"Max body size exceeded."},
       {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"), u"Invalid chunk size."},
       {"chunk data longer than its size",
@@ -322,8 +336,10 @@ void CheckReset(Harness& harness) {
   Expect(harness, Script().Reset(), u"oi", 0, Failed(u"Socket Error # 10054\r\nConnection reset by peer."));
 }
 
+// These cases can end only by the timeout they wait for, so a short one through
+// [CONEXAO] gives the same outcome as the build's and keeps the suite from waiting.
 void CheckTimeouts(Harness& harness) {
-  harness.WriteIni(kIni);
+  harness.WriteIni(kIni + "[CONEXAO]\r\nTIMEOUT_RESPOSTA=300\r\n");
   {
     SCOPED_TRACE("never answers");
     Expect(harness, Script().Hang(), u"oi", 0, Failed(u"Read timed out."));
@@ -331,7 +347,7 @@ void CheckTimeouts(Harness& harness) {
   {
     // A byte every 100 ms, never far off, but the reply would take longer than the
     // gateway lets a connection live: only the read timeout can end it, whatever the
-    // timeout of the build and however fast the machine.
+    // timeout and however fast the machine.
     SCOPED_TRACE("drips the reply");
     const std::string body = Repeat("1234567890", 70);
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -340,6 +356,7 @@ void CheckTimeouts(Harness& harness) {
   }
   {
     SCOPED_TRACE("connect hangs");
+    harness.WriteIni(kIni + "[CONEXAO]\r\nTIMEOUT_CONEXAO=300\r\n");
     ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Stall, Failed(u"Connect timed out."));
   }
 }

@@ -18,7 +18,7 @@ void CheckBrokenExchanges(Harness& harness);
 // ResetSeenAs in HostileCases.h).
 void CheckReset(Harness& harness);
 // Waits that run out: a gateway that never answers or drips, a connect that hangs.
-// Each takes one timeout of the test build.
+// Each takes one short timeout set through [CONEXAO] in its Mivora.ini.
 void CheckTimeouts(Harness& harness);
 
 }  // namespace cases

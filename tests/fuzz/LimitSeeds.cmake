@@ -1,7 +1,26 @@
 # Seeds that sit just under and just over each bound of the reply parser and of
 # Mivora.ini, written into the build tree at configure time: megabytes of filler
-# need not live in the repository. mivora_limit_seeds(<target> <dir>) writes the
-# seeds of that target into <dir> once.
+# need not live in the repository. The bounds are read from the headers that set
+# them (http/Limits.h, gateway/IniFile.h), so a changed limit moves its seeds at the
+# next configure. mivora_limit_seeds(<target> <dir>) writes the seeds of that target
+# into <dir>; mivora_limit(<out> <name>) gives one bound.
+
+set(_limit_headers ${PROJECT_SOURCE_DIR}/http/include/http/Limits.h
+                   ${PROJECT_SOURCE_DIR}/gateway/include/gateway/IniFile.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_limit_headers})
+
+# The value of `inline constexpr std::size_t <name> = <expression>;` in those headers.
+function(mivora_limit out name)
+  foreach(header ${_limit_headers})
+    file(STRINGS ${header} line REGEX "constexpr std::size_t ${name} = ")
+    if(line MATCHES "= ([0-9 *+()-]+)")
+      math(EXPR value "${CMAKE_MATCH_1}")
+      set(${out} ${value} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "LimitSeeds.cmake: no ${name} in ${_limit_headers}")
+endfunction()
 
 # <count> copies of <unit>.
 function(_seed_repeat out unit count)
@@ -9,17 +28,26 @@ function(_seed_repeat out unit count)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# Written when missing or of another size (the seeds are filler around a bound, so
+# the size tells them apart).
 function(_seed_write dir name content)
-  if(NOT EXISTS ${dir}/${name})
-    file(WRITE ${dir}/${name} "${content}")
+  string(LENGTH "${content}" size)
+  if(EXISTS ${dir}/${name})
+    file(SIZE ${dir}/${name} written)
+    if(written EQUAL size)
+      return()
+    endif()
   endif()
+  file(WRITE ${dir}/${name} "${content}")
 endfunction()
 
 # The reply parser: the first byte is the fuzz target's read size ("~", 126 bytes a
-# read), then a reply. Limits as in http/include/http/Limits.h.
+# read), then a reply.
 function(_reply_seeds dir)
-  set(line_limit 16384)
-  set(body_limit 1048576)
+  mivora_limit(line_limit kMaxLineLength)
+  mivora_limit(line_count kMaxHeaderLines)
+  mivora_limit(head_limit kMaxHeaderBytes)
+  mivora_limit(body_limit kMaxBodyBytes)
   set(ok "HTTP/1.1 200 OK\r\n")
   set(chunked "${ok}Transfer-Encoding: chunked\r\n\r\n")
   foreach(over 0 1)
@@ -34,19 +62,20 @@ function(_reply_seeds dir)
     math(EXPR fill "${line_limit} - 1 + ${over}")
     _seed_repeat(zeros "0" ${fill})
     _seed_write(${dir} chunk-size-line-${over} "~${chunked}${zeros}2\r\nok\r\n0\r\n\r\n")
-    # 100 head lines in all (status line included), and 101.
-    math(EXPR count "98 + ${over}")
+    # The most head lines in all (status line included), and one more.
+    math(EXPR count "${line_count} - 2 + ${over}")
     _seed_repeat(fields "X: y\r\n" ${count})
     _seed_write(${dir} header-count-${over} "~${ok}${fields}Content-Length: 2\r\n\r\nok")
     # Empty lines before the status line count as head lines too.
-    math(EXPR count "99 + ${over}")
+    math(EXPR count "${line_count} - 1 + ${over}")
     _seed_repeat(empty "\r\n" ${count})
     _seed_write(${dir} empty-lines-${over} "~${empty}${ok}\r\nok")
-    # 65536 bytes of head lines (CR LF not counted), and 65537: the status line
-    # (15), four header lines of 16000 ("X: " and 15997), one of the rest, Content-Length.
+    # The most bytes of head lines (CR LF not counted), and one more: the status line
+    # (15), header lines of 16000 ("X: " and 15997), one of the rest, Content-Length.
     _seed_repeat(value "h" 15997)
-    _seed_repeat(fields "X: ${value}\r\n" 4)
-    math(EXPR rest "65536 - 15 - 64000 - 3 - 17 + ${over}")  # 17: "Content-Length: 2"
+    math(EXPR full "(${head_limit} - 15 - 17 - 4) / 16000")
+    _seed_repeat(fields "X: ${value}\r\n" ${full})
+    math(EXPR rest "${head_limit} - 15 - ${full} * 16000 - 3 - 17 + ${over}")  # 17: "Content-Length: 2"
     _seed_repeat(last "r" ${rest})
     _seed_write(${dir} header-bytes-${over} "~${ok}${fields}Y: ${last}\r\nContent-Length: 2\r\n\r\nok")
     # A body of the longest length, and one byte more, by each framing.
@@ -68,7 +97,7 @@ endfunction()
 # lines, or comment lines first and the account at the very end; and one whose
 # account lies wholly beyond the first MiB.
 function(_ini_seeds dir)
-  set(limit 1048576)
+  mivora_limit(limit kMaxIniFileBytes)
   set(account "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=loja1\r\nSENHA=segredo\r\nFROM=Loja\r\n")
   set(comment "; a comment line of the customer's own\r\n")
   string(LENGTH "${account}" account_size)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The package as a customer gets it: scripts/package.sh builds the release and the
-# zip (in a folder of this test, never build/release or dist), the zip is unpacked
+# zip (the release in --release, which both Windows test builds share, never
+# build/release or dist), the zip is unpacked
 # into an empty folder, and its sendsms.exe sends one SMS under Wine through its
 # Mivora.dll to the gateway simulator. The DLL is the shipped one, built for the
 # real gateway: only [CONEXAO] in Mivora.ini points it at the simulator. Then the
@@ -11,27 +12,37 @@
 # compiler (--fpc), and each program sends under Wine. Both DLLs import only what
 # tests/package/allowed-imports.txt lists and are at most 256 KiB; a second package
 # from other build folders is byte-identical.
-#   package-test.sh --work DIR --port N [--fpc FPC-WIN] [--fpc-bits 32|64]
+#   package-test.sh --work DIR --release DIR --simulator PROGRAM --port N [--fpc FPC-WIN] [--fpc-bits 32|64]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-work="" port="" fpc="" fpc_bits=32
+work="" release="" simulator="" port="" fpc="" fpc_bits=32
 while [ $# -gt 0 ]; do
   case $1 in
     --work) work=$2; shift 2 ;;
+    --release) release=$2; shift 2 ;;
+    --simulator) simulator=$2; shift 2 ;;
     --port) port=$2; shift 2 ;;
     --fpc) fpc=$2; shift 2 ;;
     --fpc-bits) fpc_bits=$2; shift 2 ;;
     *) echo "package-test.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
-[ -n "$work" ] && [ -n "$port" ] || { echo "package-test.sh: --work and --port are needed" >&2; exit 2; }
+[ -n "$work" ] && [ -n "$release" ] && [ -n "$simulator" ] && [ -n "$port" ] ||
+  { echo "package-test.sh: --work, --release, --simulator and --port are needed" >&2; exit 2; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 rm -rf "$work/unpacked" "$work/dist"
-mkdir -p "$work/unpacked"
+mkdir -p "$work/unpacked" "$release"
+# One release for both test builds: the second finds it built (ninja does nothing).
+package() {
+  (
+    flock 9
+    bash "$repo/scripts/package.sh" "$@"
+  ) 9>"$release/lock"
+}
 echo "=== scripts/package.sh"
-bash "$repo/scripts/package.sh" --build-dir "$work/release" --build-dir-win64 "$work/release-win64" --out "$work/dist"
+package --build-dir "$release/win32" --build-dir-win64 "$release/win64" --out "$work/dist"
 zips=("$work"/dist/Mivora-*-windows.zip)
 [ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "no single zip in $work/dist"
 zip=${zips[0]}
@@ -41,11 +52,6 @@ version=${version%-windows}
 expected_version=$(cmake -DVERSION="$(sed -n 's/^project(Mivora VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")" \
                          -DSOURCE_DIR="$repo" -P "$repo/cmake/Version.cmake")
 [ "$version" = "$expected_version" ] || fail "the zip is named for $version, the checkout gives $expected_version"
-
-echo "=== The simulator (a Linux program)"
-(cd "$repo" && cmake --preset demo-simulator -B "$work/simulator" >/dev/null)
-cmake --build "$work/simulator" --target mivora-simulator -j 4 >/dev/null
-simulator=$work/simulator/bin/mivora-simulator
 
 echo "=== Unpacked into an empty folder"
 python3 -m zipfile -e "$zip" "$work/unpacked"
@@ -59,8 +65,7 @@ for file in README.md CHANGELOG.md Mivora.ini.example SHA256SUMS include/mivora.
 done
 cmp -s "$root/README.md" "$repo/package/README.md" || fail "README.md is not the package's own guide"
 for bits in win32 win64; do  # the Windows simulator, once the release builds it
-  tree=$work/release
-  [ $bits = win64 ] && tree=$work/release-win64
+  tree=$release/$bits
   if [ -f "$tree/bin/mivora-simulator.exe" ] && [ ! -f "$root/$bits/mivora-simulator.exe" ]; then
     fail "$bits/mivora-simulator.exe is built but not in the package"
   fi
@@ -83,8 +88,10 @@ cd "$folder"
 echo "=== sendsms.exe --version"
 "$wine" "$sendsms" --version | tr -d '\r' | tee version.txt
 grep -qxF "Mivora.dll $version (from the version resource of Mivora.dll)" version.txt || fail "--version"
-# The shipped DLL is built for the real gateway, not for loopback.
-grep -q "built in: SERVIDOR=api.talviren.com.br:80;" version.txt || fail "built-in gateway"
+# The shipped DLL is built for the real gateway of cmake/Settings.cmake, not for loopback.
+setting() { sed -n "s/^$1:STRING=//p" "$release/win32/CMakeCache.txt"; }
+builtin="$(setting MIVORA_GATEWAY_HOST):$(setting MIVORA_GATEWAY_PORT)"
+grep -qF "built in: SERVIDOR=$builtin;" version.txt || fail "built-in gateway $builtin"
 
 echo "=== sendsms.exe --check, the simulator listening"
 set +e
@@ -178,8 +185,7 @@ else
 fi
 
 echo "=== Packed again from other build folders: the same bytes"
-bash "$repo/scripts/package.sh" --build-dir "$work/release-again" --build-dir-win64 "$work/release-win64-again" \
-  --out "$work/dist-again" >/dev/null
+package --build-dir "$release/win32-again" --build-dir-win64 "$release/win64-again" --out "$work/dist-again" >/dev/null
 cmp "$zip" "$work/dist-again/$name.zip" || fail "a second package of the same commit differs"
 echo "$name.zip: byte-identical"
 echo "=== The package's README commands build its examples"

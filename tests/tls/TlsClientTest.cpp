@@ -12,6 +12,7 @@
 #include "fake_gateway/FakeGateway.h"
 #include "http/Failure.h"
 #include "http/HttpClient.h"
+#include "http/Limits.h"
 #include "text/Charsets.h"
 #include "tls/TlsCases.h"
 #include "tls/TlsFront.h"
@@ -93,7 +94,8 @@ TEST_F(HttpsClient, RepliesInsideTlsAsOverPlainHttp) {
       {"closed before any reply", Script().Close(), "failure: Connection Closed Gracefully."},
       {"closed inside the headers", Script::Reply(ok + "Content-Length: 5\r\n"),
        "failure: Connection Closed Gracefully."},
-      {"over-long header line", Script::Reply(ok + "X-Long: " + std::string(17000, 'b') + "\r\n\r\n"),
+      {"over-long header line",
+       Script::Reply(ok + "X-Long: " + std::string(http::kMaxLineLength + 616, 'b') + "\r\n\r\n"),
        "failure: Max line length exceeded."},
       {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), "failure: Max body size exceeded."},
       {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"),

@@ -13,6 +13,7 @@
 
 #include "cases/SendCases.h"
 #include "harness/wine/WineHarness.h"
+#include "http/Limits.h"
 #include "tls/FrontControl.h"
 #include "tls/TlsCases.h"
 
@@ -77,7 +78,8 @@ TEST_F(HttpsThroughDll, HostileRepliesInsideTls) {
       {"closed before any reply", Script().Close(), u"Connection Closed Gracefully."},
       {"closed inside a chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12"),
        u"Connection Closed Gracefully."},
-      {"over-long status line", Script::Reply("HTTP/1.1 200 " + std::string(17000, 'a') + "\r\n\r\n"),
+      {"over-long status line",
+       Script::Reply("HTTP/1.1 200 " + std::string(http::kMaxLineLength + 616, 'a') + "\r\n\r\n"),
        u"Max line length exceeded."},
       {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), u"Max header count exceeded."},
       {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), u"Max body size exceeded."},

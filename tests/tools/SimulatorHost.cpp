@@ -92,7 +92,7 @@ TEST(MagicNumbers, EveryScenarioReachesTheHostAsItsOutcome) {
       {u"1190000009", "-9", 0, u"Data ou hora de agendamento inválidos."},
       // Short beside the read timeout: the verdict does not depend on the machine's speed.
       {u"1190000010", "delay", 1, u"100002"},
-      // Ends by the library's read timeout (3 s in test builds), whatever the machine.
+      // Ends by the library's read timeout (10 s in test builds), whatever the machine.
       {u"1190000011", "silent", 0, u"regSMS.Mivora: Read timed out."},
       {u"1190000012", "reset", 0, kReset},
       {u"1190000013", "cut-head", 0, u"regSMS.Mivora: Connection Closed Gracefully."},

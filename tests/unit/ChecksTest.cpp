@@ -41,25 +41,16 @@ TEST(ValidaMensagem, TrimsLimitsAndTurnsSpacesIntoPlus) {
   }
 }
 
-TEST(TraduzErro, KnownCodesAndEverythingElse) {
+// Each code's text, and the unknown codes, are rows of CheckReplies in
+// cases/SendCases.cpp (whole calls, natively and through both DLLs); here the rule
+// that a code is compared exactly as received.
+TEST(TraduzErro, AKnownCodeAsReceivedAndEverythingElse) {
   const struct {
     std::u16string reply;
     std::u16string text;
   } cases[] = {
-      {u"-2", u"Formato de número móvel de destinatário inválido."},
-      {u"-3", u"Texto da mensagem está vazio."},
-      {u"-4", u"Número móvel inválido ou não suportado pelo sistema."},
-      {u"-5", u"Sistema indisponível tente novamente mais tarde."},
-      {u"-7", u"Crédito insuficiente para realizar o envio."},
-      {u"-8", u"Usuário ou senha inválidos."},
-      {u"-9", u"Data ou hora de agendamento inválidos."},
-      {u"-1", u"Erro inesperado"},
-      {u"-6", u"Erro inesperado"},
-      {u"0", u"Erro inesperado"},
-      {u"", u"Erro inesperado"},
-      {u"-2\r\n", u"Erro inesperado"},
-      {u" -8", u"Erro inesperado"},
-      {u"ok", u"Erro inesperado"},
+      {u"-8", u"Usuário ou senha inválidos."}, {u"0", u"Erro inesperado"},   {u"", u"Erro inesperado"},
+      {u"-2\r\n", u"Erro inesperado"},         {u" -8", u"Erro inesperado"}, {u"ok", u"Erro inesperado"},
   };
   const regSMS record;
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "fixtures/BytesSource.h"
@@ -18,6 +19,19 @@ using fixtures::Repeat;
 using reply_tests::ExpectReply;
 using reply_tests::kOk;
 using reply_tests::Outcome;
+
+namespace {
+
+// Lines within the line bound that fill the head bound in a few.
+constexpr std::size_t kFullLine = kMaxLineLength - 384;
+
+std::string Hex(std::size_t value) {
+  char digits[20];
+  std::snprintf(digits, sizeof digits, "%zX", value);
+  return digits;
+}
+
+}  // namespace
 
 TEST(ReadReply, BrokenRepliesAndLimitsExactly) {
   const std::string line16384 = "HTTP/1.1 200 " + std::string(kMaxLineLength - 13, 'a');
@@ -51,9 +65,11 @@ TEST(ReadReply, BrokenRepliesAndLimitsExactly) {
       {"101 head lines", kOk + Repeat("X: y\r\n", kMaxHeaderLines - 1) + "Content-Length: 2\r\n\r\nok", oneTooMany},
       {"interim replies count", Repeat("HTTP/1.1 100 Continue\r\n\r\n", kMaxHeaderLines) + kOk + "\r\nok", oneTooMany},
       {"trailers count",
-       kOk + Repeat("X: y\r\n", 50) + "Transfer-Encoding: chunked\r\n\r\n0\r\n" + Repeat("T: 1\r\n", 50) + "\r\n",
+       kOk + Repeat("X: y\r\n", kMaxHeaderLines / 2) + "Transfer-Encoding: chunked\r\n\r\n0\r\n" +
+           Repeat("T: 1\r\n", kMaxHeaderLines / 2) + "\r\n",
        oneTooMany},
-      {"head bytes", kOk + Repeat("X: " + std::string(16000, 'h') + "\r\n", 5) + "\r\n",
+      {"head bytes",
+       kOk + Repeat("X: " + std::string(kFullLine, 'h') + "\r\n", kMaxHeaderBytes / kFullLine + 1) + "\r\n",
        "failure: Max header size exceeded."},
       {"body of exactly the limit",
        kOk + "Content-Length: " + std::to_string(kMaxBodyBytes) + "\r\n\r\n" + std::string(kMaxBodyBytes, '1'),
@@ -65,7 +81,7 @@ TEST(ReadReply, BrokenRepliesAndLimitsExactly) {
       {"close-delimited over the limit", kOk + "\r\n" + std::string(kMaxBodyBytes + 1, '1'),
        "failure: Max body size exceeded."},
       {"chunked over the limit",
-       kOk + "Transfer-Encoding: chunked\r\n\r\n100000\r\n" + std::string(kMaxBodyBytes, '1') +
+       kOk + "Transfer-Encoding: chunked\r\n\r\n" + Hex(kMaxBodyBytes) + "\r\n" + std::string(kMaxBodyBytes, '1') +
            "\r\n1\r\nx\r\n0\r\n\r\n",
        "failure: Max body size exceeded."},
       {"huge chunk size", kOk + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFFFFFF\r\n",
@@ -147,7 +163,7 @@ Endless LineCase(const char* name, std::string prefix, std::string pattern) {
 }  // namespace
 
 TEST(ReadReply, EndlessStreamsEndAtTheirLimitHavingReadLittleMore) {
-  const std::string longField = "X-B: " + std::string(16000, 'c') + "\r\n";
+  const std::string longField = "X-B: " + std::string(kFullLine, 'c') + "\r\n";
   // The body of a failure is read to its limit too; that failure gives way to the status line.
   Endless failureBody = BodyCase("endless body of a 503", "HTTP/1.1 503 Busy\r\n\r\n", "0123456789", 10);
   failureBody.expected = "failure: HTTP/1.1 503 Busy";
@@ -156,7 +172,8 @@ TEST(ReadReply, EndlessStreamsEndAtTheirLimitHavingReadLittleMore) {
       BodyCase("negative length, endless body", kOk + "Content-Length: -1\r\n\r\n", "0123456789", 10),
       BodyCase("length past 64 bits, endless body", kOk + "Content-Length: 99999999999999999999999\r\n\r\n",
                "0123456789", 10),
-      BodyCase("announced body too large", kOk + "Content-Length: 5000000\r\n\r\n", "0123456789", 10),
+      BodyCase("announced body too large", kOk + "Content-Length: " + std::to_string(kMaxBodyBytes * 5) + "\r\n\r\n",
+               "0123456789", 10),
       BodyCase("endless chunked body", kChunked, "A\r\n0123456789\r\n", 10),
       BodyCase("endless tiny chunks", kChunked, "1\r\na\r\n", 1),
       failureBody,

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "fake_gateway/FakeGateway.h"
+#include "fixtures/Fixtures.h"
+#include "http/Limits.h"
 #include "mivora.h"
 
 namespace {
@@ -54,7 +56,8 @@ const Case kCases[] = {
      u"regSMS.Mivora: HTTP/1.1 404 Not Found"},
     {"reset", kGoodIni, u"1198765432", u"oi", Script().Send(kOk + "Content-Length: 9\r\n\r\n123").Reset(), 0,
      u"regSMS.Mivora: "},
-    {"over-long line", kGoodIni, u"1198765432", u"oi", Script::Reply("HTTP/1.1 200 " + std::string(20000, 'x')), 0,
+    {"over-long line", kGoodIni, u"1198765432", u"oi",
+     Script::Reply("HTTP/1.1 200 " + std::string(http::kMaxLineLength + 3616, 'x')), 0,
      u"regSMS.Mivora: Max line length exceeded."},
 };
 
@@ -65,7 +68,7 @@ std::u16string TextOf(const mivora_char* text) {
 void WriteIni(const char* content) {
   std::filesystem::remove("Mivora.ini");
   if (content == nullptr) return;
-  std::ofstream("Mivora.ini", std::ios::binary) << content;
+  std::ofstream("Mivora.ini", std::ios::binary) << fixtures::ForOwnGateway(content);
 }
 
 }  // namespace
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   {
-    fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
+    fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT));
     mivora_char* retorno = nullptr;  // reused across calls: the library releases what it handed out
     for (int i = 0; i < calls; ++i) {
       const Case& c = kCases[static_cast<std::size_t>(i) % std::size(kCases)];

@@ -12,6 +12,7 @@
 
 #include "boundary/SendSMS.h"
 #include "cases/Harness.h"
+#include "fixtures/Fixtures.h"
 #include "harness/native/ScopedWorkDir.h"
 #include "mivora.h"
 
@@ -64,9 +65,11 @@ class NativeHarness : public cases::Harness {
 
   fake_gateway::ScriptedGateway& Gateway() override { return gateway_; }
 
+  // In a lane of its own, pointed at the lane's gateway (fixtures::ForOwnGateway).
   void WriteIni(std::string_view bytes) override {
+    const std::string text = fixtures::ForOwnGateway(bytes);
     std::ofstream("Mivora.ini", std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
   }
 
   cases::Outcome Send(std::u16string_view number, std::u16string_view message) override {

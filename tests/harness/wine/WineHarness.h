@@ -11,6 +11,7 @@
 
 #include "cases/Harness.h"
 #include "fake_gateway/GatewayControl.h"
+#include "fixtures/Fixtures.h"
 #include "harness/wine/MivoraHost.h"
 
 namespace wine_host {
@@ -41,7 +42,8 @@ class WineHarness : public cases::Harness {
 
   fake_gateway::ScriptedGateway& Gateway() override { return control_; }
 
-  void WriteIni(std::string_view bytes) override { dir_.Write(L"Mivora.ini", bytes); }
+  // In a lane of its own, pointed at the lane's gateway (fixtures::ForOwnGateway).
+  void WriteIni(std::string_view bytes) override { dir_.Write(L"Mivora.ini", fixtures::ForOwnGateway(bytes)); }
 
   cases::Outcome Send(std::u16string_view number, std::u16string_view message) override {
     const Outcome outcome = wine_host::Send(number, message);

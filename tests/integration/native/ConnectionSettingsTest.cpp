@@ -23,7 +23,7 @@ TEST_F(ConexaoSend, ValidValues) { cases::CheckValidConnectionValues(harness); }
 
 // A second gateway that only SERVIDOR leads to; the built-in one hears nothing.
 TEST_F(ConexaoSend, ServerLeadsToAnotherPort) {
-  constexpr std::uint16_t kOtherPort = MIVORA_GATEWAY_PORT + 50;
+  constexpr std::uint16_t kOtherPort = MIVORA_OTHER_GATEWAY_PORT;
   fake_gateway::FakeGateway other(kOtherPort);
   other.Push(fake_gateway::Script::Http("200 OK", "777"));
   harness.WriteIni(

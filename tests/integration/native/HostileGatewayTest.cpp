@@ -3,10 +3,11 @@
 
 #include "cases/HostileCases.h"
 #include "fake_gateway/FakeGateway.h"
+#include "fixtures/Fixtures.h"
 #include "harness/native/NativeHarness.h"
 
 TEST(HostileGateway, EveryCaseEndsWithItsOutcomeAndTheHostCarriesOn) {
-  fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
+  fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT));
   native_host::NativeHarness harness(gateway);
   cases::CheckHostileGateways(harness, cases::ResetSeenAs::kReset);
   EXPECT_TRUE(harness.inputsGivenBack());

@@ -5,12 +5,13 @@
 #include "boundary/OutcomeTexts.h"
 #include "cases/LoadCases.h"
 #include "fake_gateway/FakeGateway.h"
+#include "fixtures/Fixtures.h"
 #include "fixtures/OutcomeTextsHeld.h"
 #include "harness/native/NativeHarness.h"
 
 TEST(Load, SixtyFourThreadsEachGetTheirOwnOutcomes) {
   constexpr int kThreads = 64;
-  fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
+  fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT));
   native_host::NativeHarness harness(gateway);
   const std::size_t textsBefore = boundary::OutcomeTextsHeld();
   cases::CheckConcurrentCallers(harness, kThreads, 100);
@@ -19,7 +20,7 @@ TEST(Load, SixtyFourThreadsEachGetTheirOwnOutcomes) {
 }
 
 TEST(Load, ManyCallsReusingRetornoKeepMemoryFlat) {
-  fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
+  fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT));
   native_host::NativeHarness harness(gateway);
   const std::size_t textsBefore = boundary::OutcomeTextsHeld();
   cases::CheckMemoryStaysFlat(harness, MIVORA_LOAD_CALLS);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/Fixtures.h"
 #include "harness/wine/MivoraHost.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST(BareHostLoad, EightThreadsEachGetTheirOwnOutcomes) {
   constexpr int kCalls = 400;
   ASSERT_FALSE(ModuleLoaded(L"ws2_32.dll")) << "this host must not hold Windows Sockets itself";
   const wine_host::ScopedWorkDir dir;
-  dir.Write(L"Mivora.ini", kIni);
+  dir.Write(L"Mivora.ini", fixtures::ForOwnGateway(kIni));
   LoadedLibrary library;
   ASSERT_NE(library.send(), nullptr);
 
@@ -120,7 +121,7 @@ TEST(BareHostLoad, EightThreadsEachGetTheirOwnOutcomes) {
 
 TEST(BareHostLoad, SendsAgainAfterBeingUnloadedAndLoadedAgain) {
   const wine_host::ScopedWorkDir dir;
-  dir.Write(L"Mivora.ini", kIni);
+  dir.Write(L"Mivora.ini", fixtures::ForOwnGateway(kIni));
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("load " + std::to_string(round + 1));
     LoadedLibrary library;

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "gateway/IniFile.h"
 #include "harness/wine/MivoraHost.h"
 
 using namespace wine_host;
 
 namespace {
 
-constexpr std::size_t kLimit = 1024 * 1024;
+constexpr std::size_t kLimit = gateway::kMaxIniFileBytes;
 const std::string kAccount = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\nFROM=Loja\r\n";
 const std::u16string kParametros = u"Erro no Mivora.ini. Parâmetros inválidos.";
 const std::u16string kPrefixoTroca = u"regSMS.Mivora: ";  // the call went on to the gateway

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "fake_gateway/GatewayControl.h"
+#include "fixtures/Fixtures.h"
 #include "harness/wine/MivoraHost.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST(OutcomeReleaseThroughDll, EmptyRetornoEachCallAndReleaseKeepTheWorkingSetFl
   gateway.Clear();
   gateway.SetDefault(fake_gateway::Script::Http("200 OK", "48151623"));
   const wine_host::ScopedWorkDir dir;
-  dir.Write(L"Mivora.ini", kIni);
+  dir.Write(L"Mivora.ini", fixtures::ForOwnGateway(kIni));
 
   mivora_char* n = mivora_make_textz(u"1198765432");
   mivora_char* m = mivora_make_textz(u"Pedido 4711 enviado hoje");
