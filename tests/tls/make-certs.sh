@@ -17,9 +17,31 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; }
+# Every certificate here is signed with a P-256 key, and the signature's r and s are
+# random numbers: about one signature in 128 has one of them shorter than 32 bytes.
+# Windows verifies those like any other; Wine 8's crypt32 joins r and s without
+# padding them to the curve's size and finds the signature invalid, so the chain
+# comes back "not signature valid" and a good certificate is refused. Each signing
+# command is repeated until both numbers take their whole 32 bytes, so that every
+# run of the tests gets certificates that differ only where the case means them to.
+full_size_signature() {  # certificate.crt
+  local bit_string
+  bit_string=$(openssl asn1parse -in "$1" | tail -n 1 | cut -d: -f1)
+  ! openssl asn1parse -in "$1" -strparse "$bit_string" | grep 'INTEGER' | grep -qv 'l= *3[23] prim'
+}
+sign() {  # certificate.crt command...: runs the signing command until full_size_signature holds
+  local crt=$1
+  shift
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    "$@" || return 1
+    if full_size_signature "$crt"; then return 0; fi
+  done
+  echo "make-certs.sh: no full-size signature for $crt in 10 attempts" >&2
+  return 1
+}
 ca() {  # name subject
   key "$1.key"
-  openssl req -x509 -new -key "$1.key" -subj "/CN=$2" -days 3650 -sha256 -out "$1.crt" \
+  sign "$1.crt" openssl req -x509 -new -key "$1.key" -subj "/CN=$2" -days 3650 -sha256 -out "$1.crt" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
 }
 server_ext() {  # subjectAltName
@@ -48,10 +70,10 @@ unique_subject = no
 commonName = supplied
 CNF
     echo 1000 >"db-$1/serial"
-    openssl ca -batch -config "$1.cnf" -cert "$2.crt" -keyfile "$2.key" -in "$1.csr" -out "$1.crt" \
+    sign "$1.crt" openssl ca -batch -config "$1.cnf" -cert "$2.crt" -keyfile "$2.key" -in "$1.csr" -out "$1.crt" \
       -startdate "$4" -enddate "$5" -extfile "$1.ext" -notext 2>/dev/null
   else
-    openssl x509 -req -in "$1.csr" -CA "$2.crt" -CAkey "$2.key" -CAcreateserial -days 825 -sha256 \
+    sign "$1.crt" openssl x509 -req -in "$1.csr" -CA "$2.crt" -CAkey "$2.key" -CAcreateserial -days 825 -sha256 \
       -extfile "$1.ext" -out "$1.crt" 2>/dev/null
   fi
   cat "$1.crt" "$1.key" >"$out/$1.pem"
@@ -75,7 +97,7 @@ leaf() {  # name "/CN=..." (or "/O=..." for none) subjectAltName (or "" for none
   openssl req -new -key "$name.key" -subj "$subject" -out "$name.csr"
   printf 'basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n' >"$name.ext"
   if [ -n "$san" ]; then printf 'subjectAltName=%s\n' "$san" >>"$name.ext"; fi
-  openssl x509 -req -in "$name.csr" -CA ca.crt -CAkey ca.key -CAcreateserial -days 825 -sha256 \
+  sign "$name.crt" openssl x509 -req -in "$name.csr" -CA ca.crt -CAkey ca.key -CAcreateserial -days 825 -sha256 \
     -extfile "$name.ext" -out "$name.crt" 2>/dev/null
   cat "$name.crt" "$name.key" >"$out/$name.pem"
 }
@@ -91,7 +113,7 @@ leaf ip-san "/CN=Mivora test gateway" "IP:127.0.0.1"
 leaf ip-in-cn "/CN=127.0.0.1" ""
 leaf ip-in-dns "/CN=127.0.0.1" "DNS:127.0.0.1"
 key self-signed.key
-openssl req -x509 -new -key self-signed.key -subj "/CN=localhost" -days 825 -sha256 -out self-signed.crt \
+sign self-signed.crt openssl req -x509 -new -key self-signed.key -subj "/CN=localhost" -days 825 -sha256 -out self-signed.crt \
   -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" -addext "extendedKeyUsage=serverAuth"
 cat self-signed.crt self-signed.key >"$out/self-signed.pem"
 cp ca.crt "$out/ca.pem"
@@ -107,12 +129,12 @@ constrained() {  # name nameConstraints
   openssl req -new -key "$1-ca.key" -subj "/CN=Mivora Test Intermediate $1" -out "$1-ca.csr"
   printf 'basicConstraints=critical,CA:TRUE,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\nnameConstraints=critical,%s\n' \
     "$2" >"$1-ca.ext"
-  openssl x509 -req -in "$1-ca.csr" -CA ca.crt -CAkey ca.key -CAcreateserial -days 825 -sha256 \
+  sign "$1-ca.crt" openssl x509 -req -in "$1-ca.csr" -CA ca.crt -CAkey ca.key -CAcreateserial -days 825 -sha256 \
     -extfile "$1-ca.ext" -out "$1-ca.crt" 2>/dev/null
   key "$1.key"
   openssl req -new -key "$1.key" -subj "/CN=localhost" -out "$1.csr"
   server_ext "DNS:localhost" >"$1.ext"
-  openssl x509 -req -in "$1.csr" -CA "$1-ca.crt" -CAkey "$1-ca.key" -CAcreateserial -days 825 -sha256 \
+  sign "$1.crt" openssl x509 -req -in "$1.csr" -CA "$1-ca.crt" -CAkey "$1-ca.key" -CAcreateserial -days 825 -sha256 \
     -extfile "$1.ext" -out "$1.crt" 2>/dev/null
   cat "$1.crt" "$1-ca.crt" "$1.key" >"$out/$1.pem"
 }
