@@ -18,16 +18,19 @@ cd "$work"
 
 key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; }
 # Every certificate here is signed with a P-256 key, and the signature's r and s are
-# random numbers: about one signature in 128 has one of them shorter than 32 bytes.
+# random numbers: about one signature in 64 has one of them shorter than 32 bytes.
 # Windows verifies those like any other; Wine 8's crypt32 joins r and s without
 # padding them to the curve's size and finds the signature invalid, so the chain
 # comes back "not signature valid" and a good certificate is refused. Each signing
 # command is repeated until both numbers take their whole 32 bytes, so that every
 # run of the tests gets certificates that differ only where the case means them to.
+# The number's own bytes count, not its encoding: a 31-byte number whose top bit is
+# set is encoded in 32 bytes behind a zero byte (asn1parse prints the number itself).
 full_size_signature() {  # certificate.crt
   local bit_string
   bit_string=$(openssl asn1parse -in "$1" | tail -n 1 | cut -d: -f1)
-  ! openssl asn1parse -in "$1" -strparse "$bit_string" | grep 'INTEGER' | grep -qv 'l= *3[23] prim'
+  ! openssl asn1parse -in "$1" -strparse "$bit_string" | grep 'INTEGER' | sed 's/.*://' |
+    grep -qvE '^[0-9A-F]{64}$'
 }
 sign() {  # certificate.crt command...: runs the signing command until full_size_signature holds
   local crt=$1
