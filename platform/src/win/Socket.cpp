@@ -11,11 +11,10 @@
 
 #include "Address.h"
 #include "platform/Clock.h"
+#include "win/SocketIo.h"
 
 namespace platform {
 namespace {
-
-[[noreturn]] void ThrowLastError() { throw SocketError(WSAGetLastError()); }
 
 struct AddressListDeleter {
   void operator()(addrinfo* list) const { freeaddrinfo(list); }
@@ -35,39 +34,6 @@ class SocketHandle {
  private:
   SOCKET socket_;
 };
-
-SOCKET AsSocket(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
-
-// Time left until the deadline, rounded up so a wait never ends early; zero when past.
-std::chrono::milliseconds TimeUntil(Deadline deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
-  return std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(1 << 30));
-}
-
-enum class Wait { kRead, kWrite, kConnect };
-enum class Ready { kTimedOut, kReady, kFailed };
-
-// Waits with select for one socket until it is ready or, for a connect, has failed;
-// kTimedOut when the deadline passed first.
-Ready WaitFor(SOCKET s, Wait what, Deadline deadline) {
-  for (;;) {
-    const std::chrono::milliseconds left = TimeUntil(deadline);
-    if (left.count() == 0) return Ready::kTimedOut;
-    fd_set readable;
-    fd_set writable;
-    fd_set failed;
-    FD_ZERO(&readable);
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    if (what == Wait::kRead) FD_SET(s, &readable);
-    if (what != Wait::kRead) FD_SET(s, &writable);
-    if (what == Wait::kConnect) FD_SET(s, &failed);  // a failed connect is reported here
-    timeval timeout{static_cast<long>(left.count() / 1000), static_cast<long>((left.count() % 1000) * 1000)};
-    const int ready = select(0, &readable, &writable, &failed, &timeout);
-    if (ready > 0) return FD_ISSET(s, &failed) ? Ready::kFailed : Ready::kReady;
-    if (ready == SOCKET_ERROR) ThrowLastError();
-  }
-}
 
 // True while the process ends (ExitProcess), as opposed to the library being unloaded
 // with FreeLibrary. Both run the library's static destructors.
@@ -128,8 +94,6 @@ class SocketsStarted {
 
 constinit SocketsStarted sockets;
 
-void StartSocketsOnce() { sockets.Start(); }
-
 // A host that calls WSACleanup more often than it called WSAStartup (old code, some
 // component libraries) takes the library's start away with its own, and every later
 // socket call reports WSANOTINITIALISED. Such a step starts Windows Sockets again and
@@ -141,18 +105,9 @@ void StartSocketsAgain() {
   if (started != 0) throw SocketError(started);
 }
 
-// A TCP socket that processes the host starts while the call runs do not inherit.
-SOCKET NewSocket() {
-  SOCKET s =
-      WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-  if (s != INVALID_SOCKET || WSAGetLastError() != WSAEINVAL) return s;
-  // A system before the flag (Windows 7 without SP1): the same in two steps.
-  s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s != INVALID_SOCKET) SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
-  return s;
-}
-
 }  // namespace
+
+void StartSocketsOnce() { sockets.Start(); }
 
 Ipv4Address ResolveWithSystem(const std::string& host) {
   StartSocketsOnce();
@@ -216,18 +171,7 @@ TcpConnection::~TcpConnection() {
 }
 
 void TcpConnection::SendAll(std::string_view bytes, Deadline deadline) {
-  const SOCKET s = AsSocket(handle_);
-  while (!bytes.empty()) {
-    const int piece = static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 30));
-    const int sent = send(s, bytes.data(), piece, 0);
-    if (sent != SOCKET_ERROR) {
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
-      if (WaitFor(s, Wait::kWrite, deadline) == Ready::kTimedOut) throw SocketTimeout(SocketTimeout::Phase::kTransfer);
-    } else {
-      ThrowLastError();
-    }
-  }
+  SendAllOn(AsSocket(handle_), bytes, deadline);
 }
 
 std::size_t TcpConnection::Receive(char* buffer, std::size_t size, Deadline deadline) {

@@ -19,25 +19,24 @@ Ready WaitFor(SOCKET s, Wait what, Deadline deadline) {
   for (;;) {
     const std::chrono::milliseconds left = TimeUntil(deadline);
     if (left.count() == 0) return Ready::kTimedOut;
-    fd_set ready;
-    FD_ZERO(&ready);
-    FD_SET(s, &ready);
+    fd_set readable;
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    if (what == Wait::kRead) FD_SET(s, &readable);
+    if (what != Wait::kRead) FD_SET(s, &writable);
+    if (what == Wait::kConnect) FD_SET(s, &failed);  // a failed connect is reported here
     timeval timeout{static_cast<long>(left.count() / 1000), static_cast<long>((left.count() % 1000) * 1000)};
-    const int count = what == Wait::kRead ? select(0, &ready, nullptr, nullptr, &timeout)
-                                          : select(0, nullptr, &ready, nullptr, &timeout);
-    if (count > 0) return Ready::kReady;
-    if (count == SOCKET_ERROR) ThrowLastError();
+    const int ready = select(0, &readable, &writable, &failed, &timeout);
+    if (ready > 0) return FD_ISSET(s, &failed) ? Ready::kFailed : Ready::kReady;
+    if (ready == SOCKET_ERROR) ThrowLastError();
   }
 }
 
-void StartSocketsOnce() {
-  static const int started = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data);
-  }();
-  if (started != 0) throw SocketError(started);
-}
-
+// A TCP socket that processes started while it is open (the host's, the simulator's
+// command) do not inherit.
 SOCKET NewSocket() {
   SOCKET s =
       WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);

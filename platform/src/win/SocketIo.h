@@ -1,9 +1,8 @@
 #pragma once
-// The loopback server's Windows Sockets pieces: the socket library started for the
-// process, sockets that child processes do not inherit, bounded waits, and sending
-// and receiving on a non-blocking socket before a deadline, as the gateway client's
-// Socket.cpp does them. The client keeps its own, so that the library's call path
-// and size stay as they are measured.
+// Windows Sockets pieces shared by the gateway client (Socket.cpp) and the loopback
+// server (Listener.cpp): the socket library started for the process, sockets that
+// child processes do not inherit, bounded waits, and sending (and, for the server,
+// receiving) on a non-blocking socket before a deadline.
 #include <winsock2.h>
 
 #include <chrono>
@@ -19,8 +18,8 @@ namespace platform {
 
 inline SOCKET AsSocket(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
-// Starts Windows Sockets the first time; it stays started until the program ends
-// (the server is part of a program, never of an unloaded library).
+// Starts Windows Sockets the first time (Socket.cpp); the library gives its start
+// back when it is unloaded.
 void StartSocketsOnce();
 
 // A TCP socket that processes started while it is open (the simulator's command) do not inherit.
@@ -29,13 +28,15 @@ SOCKET NewSocket();
 // Time left until the deadline, rounded up so a wait never ends early; zero when past.
 std::chrono::milliseconds TimeUntil(Deadline deadline);
 
-enum class Wait { kRead, kWrite };
-enum class Ready { kTimedOut, kReady };
+enum class Wait { kRead, kWrite, kConnect };
+enum class Ready { kTimedOut, kReady, kFailed };
 
-// Waits with select for one socket until it is ready; kTimedOut when the deadline passed first.
+// Waits with select for one socket until it is ready or, for a connect, has failed;
+// kTimedOut when the deadline passed first.
 Ready WaitFor(SOCKET s, Wait what, Deadline deadline);
 
-// Stream::SendAll and Stream::Receive on a non-blocking socket.
+// Stream::SendAll and (the server's, which waits before it reads) Stream::Receive on
+// a non-blocking socket.
 void SendAllOn(SOCKET s, std::string_view bytes, Deadline deadline);
 std::size_t ReceiveOn(SOCKET s, char* buffer, std::size_t size, Deadline deadline);
 
