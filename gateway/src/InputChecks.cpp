@@ -1,4 +1,6 @@
 // The two checks on the host's input, run before anything is read or sent.
+#include <algorithm>
+
 #include "gateway/regSMS.h"
 #include "text/Text.h"
 
@@ -23,7 +25,8 @@ bool regSMS::ValidaMensagem(std::u16string_view message, std::u16string& retorno
     return false;
   }
   // The gateway reads "+" in the query as a space.
-  Mensagem = text::ReplaceAll(trimmed, u" ", u"+");
+  Mensagem = trimmed;
+  std::replace(Mensagem.begin(), Mensagem.end(), u' ', u'+');
   TrimmedMessage = trimmed;
   return true;
 }

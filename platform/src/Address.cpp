@@ -29,8 +29,17 @@ Ipv4Address FirstAddress(const std::string& host) {
 
 std::string ResolveFirstAddress(const std::string& host) {
   const Ipv4Address bytes = FirstAddress(host);
-  return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
-         std::to_string(bytes[3]);
+  // Written in place: at most 15 characters, which fit in the string's own storage.
+  char dotted[15];
+  char* out = dotted;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) *out++ = '.';
+    const unsigned value = bytes[i];
+    if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
+    if (value >= 10) *out++ = static_cast<char>('0' + value / 10 % 10);
+    *out++ = static_cast<char>('0' + value % 10);
+  }
+  return std::string(dotted, out);
 }
 
 }  // namespace platform

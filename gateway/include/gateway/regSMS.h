@@ -6,12 +6,18 @@
 #include <string_view>
 
 #include "http/Endpoint.h"
+#include "text/BoundedText.h"
 
 namespace gateway {
 
+// The longest message the gateway takes, in UTF-16 code units, after trimming.
+inline constexpr std::size_t kMaxMessageLength = 160;
+inline constexpr std::size_t kNumberLength = 10;
+
 struct regSMS {
-  std::u16string Telefone;  // destination number exactly as the host gave it
-  std::u16string Mensagem;  // trimmed text with every space turned into "+"
+  // The two fields the checks bound are held in the record itself: storing them allocates nothing.
+  text::BoundedText<kNumberLength> Telefone;      // destination number exactly as the host gave it
+  text::BoundedText<kMaxMessageLength> Mensagem;  // trimmed text with every space turned into "+"
   // The same trimmed text with its spaces: only here can a literal "+" still be told
   // from a space, and the request sends the two differently. A view into the text
   // ValidaMensagem was given, which the caller keeps for the whole send (SendSMS
@@ -31,9 +37,5 @@ struct regSMS {
   // Turns a refusal reply of the gateway into its message.
   void TraduzErro(std::u16string_view reply, std::u16string& retorno) const;
 };
-
-// The longest message the gateway takes, in UTF-16 code units, after trimming.
-inline constexpr std::size_t kMaxMessageLength = 160;
-inline constexpr std::size_t kNumberLength = 10;
 
 }  // namespace gateway

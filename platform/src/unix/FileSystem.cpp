@@ -81,7 +81,8 @@ Read ReadRegularFile(int fd, std::size_t limit, std::string& content, bool& trun
 }  // namespace
 
 WorkingDirectoryFile::WorkingDirectoryFile(std::string_view name, std::size_t limit) {
-  const std::string path = "./" + std::string(name);
+  std::string path = "./";  // the library's one name fits in the string's own storage
+  path.append(name);
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     // There but not to be opened (no permission to read it): present, without content.

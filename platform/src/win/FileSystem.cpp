@@ -3,12 +3,31 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <string>
 
 namespace platform {
 namespace {
 
-std::wstring Wide(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+// ".\" and the name, terminated. The library's one name is short and is put
+// together on the stack, so a call allocates nothing for it; a longer one goes to the heap.
+class RelativePath {
+ public:
+  explicit RelativePath(std::string_view ascii) {
+    if (ascii.size() + 3 <= inline_.size()) {
+      wchar_t* out = std::copy(ascii.begin(), ascii.end(), inline_.data() + 2);
+      *out = L'\0';
+    } else {
+      heap_.assign(L".\\").append(ascii.begin(), ascii.end());
+    }
+  }
+  const wchar_t* c_str() const { return heap_.empty() ? inline_.data() : heap_.c_str(); }
+
+ private:
+  std::array<wchar_t, 64> inline_{L'.', L'\\'};
+  std::wstring heap_;
+};
 
 struct HandleCloser {
   void operator()(HANDLE handle) const { CloseHandle(handle); }
@@ -19,13 +38,13 @@ struct FindCloser {
 
 // For an entry that could not be opened: whether it is a file all the same (held
 // without sharing, or not to be read by this user) rather than a directory.
-bool ExistsAsFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+bool ExistsAsFile(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   if (GetLastError() != ERROR_SHARING_VIOLATION) return false;
   // Locked so that even its attributes cannot be read: ask the directory listing instead.
   WIN32_FIND_DATAW entry;
-  HANDLE raw = FindFirstFileW(path.c_str(), &entry);
+  HANDLE raw = FindFirstFileW(path, &entry);
   if (raw == INVALID_HANDLE_VALUE) return false;
   const std::unique_ptr<void, FindCloser> find(raw);
   return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -49,13 +68,13 @@ constexpr std::size_t kFirstRead = 4096;
 }  // namespace
 
 WorkingDirectoryFile::WorkingDirectoryFile(std::string_view name, std::size_t limit) {
-  const std::wstring path = L".\\" + Wide(name);
+  const RelativePath path(name);
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
   HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (raw == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) present_ = ExistsAsFile(path);
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) present_ = ExistsAsFile(path.c_str());
     return;
   }
   const std::unique_ptr<void, HandleCloser> file(raw);
