@@ -23,9 +23,9 @@ bool Refuse(regSMS& record, std::u16string& retorno, std::u16string_view reason)
   return false;
 }
 
-// The value moved out (the optional stays engaged), or the empty text.
-std::u16string ValueOrEmpty(std::optional<std::u16string>& value) {
-  return value ? std::move(*value) : std::u16string();
+// The value, or the empty text.
+std::u16string_view ValueOrEmpty(const std::optional<IniValue>& value) {
+  return value ? value->view() : std::u16string_view();
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ ConfigurationFile ReadConfigurationFile() {
   // A file that is present but cannot be read (held locked) has no keys, as for the Windows reader.
   // A longer file is read as far as the limit, up to the last line that ends within it.
   const std::string_view bytes = read.content();
-  std::array<std::optional<std::u16string>, std::size(kWanted)> values;
+  std::array<std::optional<IniValue>, std::size(kWanted)> values;
   ReadIniValues(read.truncated() ? IniWholeLines(bytes) : bytes, kWanted, values);
   file.tipo = std::move(values[0]);
   file.login = std::move(values[1]);

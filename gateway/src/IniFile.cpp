@@ -67,13 +67,26 @@ class Searches {
   std::size_t open_;
 };
 
+// A value into its slot, cut to its first kMaxIniValue units. An ASCII value of an
+// 8-bit file is its bytes, each one unit, and needs no decoding.
+void StoreValue(std::u16string_view value, Encoding, IniValue& slot) { slot = value.substr(0, kMaxIniValue); }
+void StoreValue(std::string_view value, Encoding encoding, IniValue& slot) {
+  if (IsAscii(value)) {
+    slot.AssignAscii(value.substr(0, kMaxIniValue));
+    return;
+  }
+  std::u16string decoded = Decode(value, encoding);
+  if (decoded.size() > kMaxIniValue) decoded.resize(kMaxIniValue);
+  slot = decoded;
+}
+
 // One line of the file, in the units its encoding is parsed in (in UTF-8 and
 // Windows-1252 every byte below 0x80 is the ASCII character itself and no byte of
 // another character is one, so those files are parsed on their bytes: the structure
 // is all ASCII, and only names that are not ASCII and the values taken are decoded).
 template <typename Unit>
 void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, std::span<const IniKey> wanted, Searches& searches,
-              std::span<std::optional<std::u16string>> values) {
+              std::span<std::optional<IniValue>> values) {
   using View = std::basic_string_view<Unit>;
   line = StripBlanks(line);
   if (line.empty()) return;
@@ -90,17 +103,13 @@ void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, std::span<co
       const auto i = static_cast<std::size_t>(std::countr_zero(open));
       if (!SameName(name, wanted[i].key)) continue;
       searches.Decide(i);  // the first key of the name decides, even one without "="
-      if (equals != View::npos) {
-        std::u16string value = Decode(Unquote(Clean(line.substr(equals + 1))), encoding);
-        if (value.size() > kMaxIniValue) value.resize(kMaxIniValue);
-        values[i] = std::move(value);
-      }
+      if (equals != View::npos) StoreValue(Unquote(Clean(line.substr(equals + 1))), encoding, values[i].emplace());
     }
   });
 }
 
 void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches& searches,
-               std::span<std::optional<std::u16string>> values) {
+               std::span<std::optional<IniValue>> values) {
   if (!searches.AnyOpen()) return;
   ForEachLine(bytes, [&](auto line, Encoding encoding) {
     ReadLine(line, encoding, wanted, searches, values);
@@ -110,8 +119,7 @@ void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches&
 
 }  // namespace
 
-void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
-                   std::span<std::optional<std::u16string>> values) {
+void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted, std::span<std::optional<IniValue>> values) {
   if (values.size() != wanted.size()) throw LookupMisuse("one value slot per wanted key");
   std::fill(values.begin(), values.end(), std::nullopt);
   Searches searches(wanted.size());

@@ -231,7 +231,7 @@ class Check {
     const struct {
       std::u16string_view section;
       std::u16string_view key;
-      const std::optional<std::u16string>& value;
+      const std::optional<gateway::IniValue>& value;
       bool secret;
       std::u16string_view line;  // what to write when it is missing
     } keys[] = {
@@ -256,7 +256,7 @@ class Check {
       } else if (key.secret) {
         Out(name + u": set (not shown)\n");
       } else {
-        Out(name + u"=" + *key.value + u"\n");
+        Out(name + u"=" + std::u16string(key.value->view()) + u"\n");
       }
     }
     for (const gateway::UnknownKey& unknown : unknownKeys) {
@@ -274,7 +274,7 @@ class Check {
   std::optional<gateway::ConnectionSettings> Effective(const gateway::ConnectionKeys& keys,
                                                        const http::Endpoint& builtIn) {
     const struct {
-      std::optional<std::u16string> gateway::ConnectionKeys::*member;
+      std::optional<gateway::IniValue> gateway::ConnectionKeys::*member;
       std::u16string_view key;
       std::u16string_view advice;
     } parts[] = {
@@ -288,7 +288,7 @@ class Check {
     gateway::ConnectionKeys valid;
     bool serverValid = true;
     for (const auto& part : parts) {
-      const std::optional<std::u16string>& value = keys.*part.member;
+      const std::optional<gateway::IniValue>& value = keys.*part.member;
       if (!value) continue;
       gateway::ConnectionKeys alone;
       alone.*part.member = value;
@@ -298,7 +298,7 @@ class Check {
         continue;
       }
       if (part.key == gateway::kServerKey) serverValid = false;
-      Problem(u"[CONEXAO] " + std::u16string(part.key) + u"=" + *value + u" is not valid: " +
+      Problem(u"[CONEXAO] " + std::u16string(part.key) + u"=" + std::u16string(value->view()) + u" is not valid: " +
               std::u16string(part.advice) + u".");
     }
     if (!serverValid) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gateway/ConnectionSettings.h"
+#include "gateway/IniFile.h"
 #include "gateway/regSMS.h"
 
 namespace gateway {
@@ -17,11 +18,11 @@ namespace gateway {
 // missing). Nothing is read when the file is not there.
 struct ConfigurationFile {
   bool present = false;
-  std::optional<std::u16string> tipo;   // [GERAL] TIPO
-  std::optional<std::u16string> login;  // [LOGIN] LOGIN
-  std::optional<std::u16string> senha;  // [LOGIN] SENHA
-  std::optional<std::u16string> from;   // [LOGIN] FROM
-  ConnectionKeys connection;            // [CONEXAO]
+  std::optional<IniValue> tipo;   // [GERAL] TIPO
+  std::optional<IniValue> login;  // [LOGIN] LOGIN
+  std::optional<IniValue> senha;  // [LOGIN] SENHA
+  std::optional<IniValue> from;   // [LOGIN] FROM
+  ConnectionKeys connection;      // [CONEXAO]
 };
 ConfigurationFile ReadConfigurationFile();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "gateway/IniFile.h"
 #include "http/Endpoint.h"
 
 namespace gateway {
@@ -34,9 +35,9 @@ std::optional<unsigned> ParseTimeoutMs(std::u16string_view text);
 
 // The three keys as the file holds them (nullopt: missing).
 struct ConnectionKeys {
-  std::optional<std::u16string> server;
-  std::optional<std::u16string> connectTimeout;
-  std::optional<std::u16string> readTimeout;
+  std::optional<IniValue> server;
+  std::optional<IniValue> connectTimeout;
+  std::optional<IniValue> readTimeout;
 };
 
 // Where each part of the effective endpoint comes from.

@@ -18,7 +18,8 @@
 // Comment lines need no rule of their own: a line starting with ";" is a key whose
 // name starts with ";", which no lookup asks for.
 // The file is read in one pass, line by line, keeping nothing but the values asked
-// for: memory grows with what is looked up, not with the file.
+// for: memory grows with what is looked up, not with the file. Only those values are
+// decoded, each straight into its slot, which holds a short value without allocating.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -26,7 +27,13 @@
 #include <string_view>
 #include <vector>
 
+#include "text/InlineText.h"
+
 namespace gateway {
+
+// One value read from the file: an account's values are a few words, held in the
+// value itself; a longer one is on the heap.
+using IniValue = text::InlineText<64>;
 
 struct IniKey {
   std::u16string_view section;
@@ -35,8 +42,7 @@ struct IniKey {
 
 // The value of each wanted key (at most 64), in the order asked, into the slot of the
 // same index; nullopt when its section, the key or its "=" is missing.
-void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
-                   std::span<std::optional<std::u16string>> values);
+void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted, std::span<std::optional<IniValue>> values);
 
 // The names of the keys in the first section of that name (as the lookups above
 // search it), each once, in the order of the file, comment lines left out. For

@@ -7,6 +7,7 @@
 
 #include "http/Endpoint.h"
 #include "text/BoundedText.h"
+#include "text/InlineText.h"
 
 namespace gateway {
 
@@ -23,10 +24,11 @@ struct regSMS {
   // ValidaMensagem was given, which the caller keeps for the whole send (SendSMS
   // holds the host's string until it returns): the request reads it, nothing keeps it.
   std::u16string_view TrimmedMessage;
-  std::u16string Login;  // [LOGIN] LOGIN
-  std::u16string Senha;  // [LOGIN] SENHA
-  std::u16string From;   // [LOGIN] FROM
-  bool ComErro = false;  // true when the send failed
+  // The account, held like the values of Mivora.ini it comes from.
+  text::InlineText<64> Login;  // [LOGIN] LOGIN
+  text::InlineText<64> Senha;  // [LOGIN] SENHA
+  text::InlineText<64> From;   // [LOGIN] FROM
+  bool ComErro = false;        // true when the send failed
   // Where the request goes: the built-in gateway, or the one [CONEXAO] names.
   http::Endpoint Gateway{};
 

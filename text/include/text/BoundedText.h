@@ -22,8 +22,7 @@ class BoundedText {
  public:
   static constexpr std::size_t kCapacity = N;
 
-  // Provided, not defaulted, so that the units stay unwritten until a text is stored.
-  BoundedText() noexcept {}
+  BoundedText() = default;
   BoundedText& operator=(std::u16string_view units) {
     if (units.size() > N) throw TextTooLong();
     std::copy(units.begin(), units.end(), units_.begin());
@@ -42,7 +41,7 @@ class BoundedText {
   friend bool operator==(const BoundedText& text, std::u16string_view units) { return text.view() == units; }
 
  private:
-  std::array<char16_t, N> units_;  // only the first size_ are ever read
+  std::array<char16_t, N> units_{};  // only the first size_ are ever read
   std::size_t size_ = 0;
 };
 

@@ -1,0 +1,59 @@
+#pragma once
+// A text of any length whose first N UTF-16 code units fit inside the object: a
+// short text (a value of a few words) is stored without an allocation, a longer
+// one goes to the heap whole.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+template <std::size_t N>
+class InlineText {
+ public:
+  InlineText() = default;
+  // Implicit, like the standard strings': a text stands for its units.
+  InlineText(std::u16string_view units) { *this = units; }
+  InlineText(const char16_t* units) : InlineText(std::u16string_view(units)) {}
+
+  InlineText& operator=(std::u16string_view units) {
+    if (units.size() <= N) {
+      std::copy(units.begin(), units.end(), inline_.begin());
+      heap_.clear();
+    } else {
+      heap_.assign(units);
+    }
+    size_ = units.size();
+    return *this;
+  }
+  InlineText& operator=(const char16_t* units) { return *this = std::u16string_view(units); }
+  // ASCII bytes, each the unit of the same code.
+  void AssignAscii(std::string_view ascii) {
+    if (ascii.size() <= N) {
+      std::transform(ascii.begin(), ascii.end(), inline_.begin(),
+                     [](char byte) { return static_cast<char16_t>(static_cast<unsigned char>(byte)); });
+      heap_.clear();
+    } else {
+      heap_.assign(ascii.begin(), ascii.end());
+    }
+    size_ = ascii.size();
+  }
+
+  std::u16string_view view() const {
+    return size_ <= N ? std::u16string_view(inline_.data(), size_) : std::u16string_view(heap_);
+  }
+  operator std::u16string_view() const { return view(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  friend bool operator==(const InlineText& text, std::u16string_view units) { return text.view() == units; }
+
+ private:
+  std::array<char16_t, N> inline_{};
+  std::size_t size_ = 0;
+  std::u16string heap_;  // the text when it is longer than N units
+};
+
+}  // namespace text
