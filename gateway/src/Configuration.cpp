@@ -39,15 +39,15 @@ ConfigurationFile ReadConfigurationFile() {
   // A file that is present but cannot be read (held locked) has no keys, as for the Windows reader.
   // A longer file is read as far as the limit, up to the last line that ends within it.
   const std::string_view bytes = read.content();
-  std::array<std::optional<IniValue>, std::size(kWanted)> values;
+  std::optional<IniValue>* const values[] = {&file.tipo,
+                                             &file.login,
+                                             &file.senha,
+                                             &file.from,
+                                             &file.connection.server,
+                                             &file.connection.connectTimeout,
+                                             &file.connection.readTimeout};
+  static_assert(std::size(values) == std::size(kWanted));
   ReadIniValues(read.truncated() ? IniWholeLines(bytes) : bytes, kWanted, values);
-  file.tipo = std::move(values[0]);
-  file.login = std::move(values[1]);
-  file.senha = std::move(values[2]);
-  file.from = std::move(values[3]);
-  file.connection.server = std::move(values[4]);
-  file.connection.connectTimeout = std::move(values[5]);
-  file.connection.readTimeout = std::move(values[6]);
   return file;
 }
 

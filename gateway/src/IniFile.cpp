@@ -86,7 +86,7 @@ void StoreValue(std::string_view value, Encoding encoding, IniValue& slot) {
 // is all ASCII, and only names that are not ASCII and the values taken are decoded).
 template <typename Unit>
 void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, std::span<const IniKey> wanted, Searches& searches,
-              std::span<std::optional<IniValue>> values) {
+              std::span<std::optional<IniValue>* const> values) {
   using View = std::basic_string_view<Unit>;
   line = StripBlanks(line);
   if (line.empty()) return;
@@ -103,13 +103,13 @@ void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, std::span<co
       const auto i = static_cast<std::size_t>(std::countr_zero(open));
       if (!SameName(name, wanted[i].key)) continue;
       searches.Decide(i);  // the first key of the name decides, even one without "="
-      if (equals != View::npos) StoreValue(Unquote(Clean(line.substr(equals + 1))), encoding, values[i].emplace());
+      if (equals != View::npos) StoreValue(Unquote(Clean(line.substr(equals + 1))), encoding, values[i]->emplace());
     }
   });
 }
 
 void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches& searches,
-               std::span<std::optional<IniValue>> values) {
+               std::span<std::optional<IniValue>* const> values) {
   if (!searches.AnyOpen()) return;
   ForEachLine(bytes, [&](auto line, Encoding encoding) {
     ReadLine(line, encoding, wanted, searches, values);
@@ -119,9 +119,10 @@ void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches&
 
 }  // namespace
 
-void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted, std::span<std::optional<IniValue>> values) {
+void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
+                   std::span<std::optional<IniValue>* const> values) {
   if (values.size() != wanted.size()) throw LookupMisuse("one value slot per wanted key");
-  std::fill(values.begin(), values.end(), std::nullopt);
+  for (std::optional<IniValue>* value : values) value->reset();
   Searches searches(wanted.size());
   // Lines before the first section header belong to a section with the empty name.
   searches.EnterSection(wanted.size(), [&](std::size_t i) { return wanted[i].section.empty(); });

@@ -40,9 +40,11 @@ struct IniKey {
   std::u16string_view key;
 };
 
-// The value of each wanted key (at most 64), in the order asked, into the slot of the
-// same index; nullopt when its section, the key or its "=" is missing.
-void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted, std::span<std::optional<IniValue>> values);
+// The value of each wanted key (at most 64), in the order asked, into the slot the
+// pointer of the same index points to; nullopt when its section, the key or its "="
+// is missing. The slots are the caller's own fields: nothing is copied after.
+void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
+                   std::span<std::optional<IniValue>* const> values);
 
 // The names of the keys in the first section of that name (as the lookups above
 // search it), each once, in the order of the file, comment lines left out. For

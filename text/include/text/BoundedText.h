@@ -22,7 +22,19 @@ class BoundedText {
  public:
   static constexpr std::size_t kCapacity = N;
 
-  BoundedText() = default;
+  // The units are written only as a text is stored, and only those are ever copied.
+  BoundedText() noexcept {}
+  BoundedText(const BoundedText& other) noexcept : size_(other.size_) {
+    std::copy_n(other.units_.begin(), size_, units_.begin());
+  }
+  BoundedText& operator=(const BoundedText& other) noexcept {
+    if (this != &other) {
+      size_ = other.size_;
+      std::copy_n(other.units_.begin(), size_, units_.begin());
+    }
+    return *this;
+  }
+  ~BoundedText() = default;
   BoundedText& operator=(std::u16string_view units) {
     if (units.size() > N) throw TextTooLong();
     std::copy(units.begin(), units.end(), units_.begin());
@@ -41,7 +53,7 @@ class BoundedText {
   friend bool operator==(const BoundedText& text, std::u16string_view units) { return text.view() == units; }
 
  private:
-  std::array<char16_t, N> units_{};  // only the first size_ are ever read
+  std::array<char16_t, N> units_;  // only the first size_ are ever read
   std::size_t size_ = 0;
 };
 

@@ -7,13 +7,34 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace text {
 
 template <std::size_t N>
 class InlineText {
  public:
-  InlineText() = default;
+  // The units are written only as a text is stored, and only those are ever copied.
+  InlineText() noexcept {}
+  InlineText(const InlineText& other) : size_(other.size_), heap_(other.heap_) { CopyUnits(other); }
+  InlineText(InlineText&& other) noexcept : size_(other.size_), heap_(std::move(other.heap_)) { CopyUnits(other); }
+  InlineText& operator=(const InlineText& other) {
+    if (this != &other) {
+      heap_ = other.heap_;
+      size_ = other.size_;
+      CopyUnits(other);
+    }
+    return *this;
+  }
+  InlineText& operator=(InlineText&& other) noexcept {
+    if (this != &other) {
+      heap_ = std::move(other.heap_);
+      size_ = other.size_;
+      CopyUnits(other);
+    }
+    return *this;
+  }
+  ~InlineText() = default;
   // Implicit, like the standard strings': a text stands for its units.
   InlineText(std::u16string_view units) { *this = units; }
   InlineText(const char16_t* units) : InlineText(std::u16string_view(units)) {}
@@ -51,7 +72,11 @@ class InlineText {
   friend bool operator==(const InlineText& text, std::u16string_view units) { return text.view() == units; }
 
  private:
-  std::array<char16_t, N> inline_{};
+  void CopyUnits(const InlineText& other) {
+    if (size_ <= N) std::copy_n(other.inline_.begin(), size_, inline_.begin());
+  }
+
+  std::array<char16_t, N> inline_;
   std::size_t size_ = 0;
   std::u16string heap_;  // the text when it is longer than N units
 };
