@@ -80,6 +80,7 @@ template <typename Unit>
 bool SameName(std::basic_string_view<Unit> name, std::u16string_view wanted) {
   if (name.size() != wanted.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
+    if (static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(name[i])) == wanted[i]) continue;
     if (FoldAscii(name[i]) != FoldAscii(wanted[i])) return false;
   }
   return true;
@@ -125,11 +126,16 @@ std::basic_string_view<Unit> Unquote(std::basic_string_view<Unit> value) {
   return value;
 }
 
-// Where the line at the start of bytes ends: its first CR or LF, or the end.
+// Where the line at the start of bytes ends: its first CR or LF, or the end. One
+// scan for both: an account file's lines are a few bytes each.
 inline std::size_t LineEnd(std::string_view bytes) {
-  const std::size_t lf = bytes.find('\n');
-  const std::size_t cr = bytes.substr(0, lf).find('\r');
-  return std::min({lf, cr, bytes.size()});
+  std::size_t end = 0;
+  for (; end < bytes.size(); ++end) {
+    // Most bytes are above CR, which settles them in one comparison.
+    const auto byte = static_cast<unsigned char>(bytes[end]);
+    if (byte <= '\r' && IsLineEnd(byte)) break;
+  }
+  return end;
 }
 
 // Calls visit(line, encoding) for the file's lines one by one, a line ending at CR or

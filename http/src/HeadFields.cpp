@@ -8,8 +8,6 @@
 namespace http {
 namespace {
 
-bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
-
 // Beyond nine digits a code cannot be in any range the client accepts.
 constexpr std::size_t kMaxStatusDigits = 9;
 
@@ -21,14 +19,9 @@ void HeadBudget::Take(std::string_view line) {
   if (bytes_ > kMaxHeaderBytes) throw Failure(Reason::kMaxHeaderSize);
 }
 
-void FieldBytes::Append(std::string_view bytes) {
-  if (bytes.empty()) return;
-  if (heap_.empty() && size_ + bytes.size() <= kInline) {
-    std::memcpy(inline_ + size_, bytes.data(), bytes.size());
-  } else {
-    if (heap_.empty()) heap_.assign(inline_, size_);
-    heap_.append(bytes);
-  }
+void FieldBytes::AppendToHeap(std::string_view bytes) {
+  if (heap_.empty()) heap_.assign(inline_, size_);
+  heap_.append(bytes);
   size_ += bytes.size();
 }
 
@@ -95,12 +88,6 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view what) {
     if (EqualsIgnoringCase(text.substr(i, what.size()), what)) return true;
   }
   return false;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsSpaceOrTab(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpaceOrTab(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace http

@@ -5,6 +5,7 @@
 // header lines without end is stopped as surely as one with one huge head.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ namespace http {
 inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;  // names nearly always come in the letter case they are asked in
     const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
     const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
     if (x != y) return false;
@@ -41,9 +43,20 @@ class FieldBytes {
  public:
   std::size_t size() const { return size_; }
   const char* data() const { return heap_.empty() ? inline_ : heap_.data(); }
-  void Append(std::string_view bytes);
+  // Inline: it runs for every name and value of a head.
+  void Append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (heap_.empty() && size_ + bytes.size() <= kInline) {
+      std::memcpy(inline_ + size_, bytes.data(), bytes.size());
+      size_ += bytes.size();
+    } else {
+      AppendToHeap(bytes);
+    }
+  }
 
  private:
+  void AppendToHeap(std::string_view bytes);
+
   static constexpr std::size_t kInline = 512;
   char inline_[kInline];  // only the first size_ bytes are ever read
   std::string heap_;      // all the bytes, once they outgrow inline_
@@ -92,6 +105,12 @@ struct ReplyHead {
 // The code after the first space, when it is all digits; -1 otherwise.
 int ParseStatusCode(std::string_view statusLine);
 bool ContainsIgnoringCase(std::string_view text, std::string_view what);
-std::string_view TrimBlanks(std::string_view text);
+
+inline bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+inline std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsSpaceOrTab(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpaceOrTab(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 }  // namespace http
