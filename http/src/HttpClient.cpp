@@ -56,7 +56,7 @@ std::u16string HttpClient::Get(std::string target) {
     const std::string& host = endpoint_.host;
     // The name is resolved first, outside both timeouts: the connect timeout covers
     // the TCP connection and the TLS handshake only, however long the resolver took.
-    const std::string address = platform::ResolveFirstAddress(host);
+    const platform::Ipv4Address address = platform::FirstAddress(host);
     const std::chrono::milliseconds connectTimeout(endpoint_.connectTimeoutMs);
     const platform::Deadline connected = platform::Now() + connectTimeout;
     // On the stack, in this order: the TLS session ends before its connection is closed.

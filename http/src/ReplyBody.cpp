@@ -19,11 +19,9 @@ constexpr int kNotModified = 304;
 
 // Appends up to `count` body bytes; false when the peer closed first.
 bool ReadBodyBytes(ReplyReader& reader, std::string& body, std::size_t count) {
-  char chunk[kReadChunk];
   while (count > 0) {
-    const std::size_t got = reader.ReadSome(chunk, std::min(count, sizeof chunk));
+    const std::size_t got = reader.AppendSome(body, count);
     if (got == 0) return false;
-    body.append(chunk, got);
     count -= got;
   }
   return true;

@@ -41,10 +41,10 @@ bool ReplyReader::ReadLine(std::string_view& line) {
   }
 }
 
-std::size_t ReplyReader::ReadSome(char* out, std::size_t size) {
+std::size_t ReplyReader::AppendSome(std::string& out, std::size_t size) {
   if (start_ == size_ && !Fill()) return 0;
   const std::size_t n = std::min(size, size_ - start_);
-  std::memcpy(out, buffer_ + start_, n);
+  out.append(buffer_ + start_, n);
   start_ += n;
   return n;
 }

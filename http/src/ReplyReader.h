@@ -2,6 +2,7 @@
 // Buffered reading of a reply: lines for the head and chunk sizes, raw bytes for
 // the body. Knows nothing of HTTP beyond the line limit.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "http/Limits.h"
@@ -19,8 +20,9 @@ class ReplyReader {
   // False when the peer closed before a LF (a partial line is dropped). Throws
   // "Max line length exceeded.".
   bool ReadLine(std::string_view& line);
-  // Up to size bytes, from what is buffered first; 0 once the peer has closed.
-  std::size_t ReadSome(char* out, std::size_t size);
+  // Up to size bytes appended to out, straight from what is buffered (read more
+  // first when nothing is); 0 once the peer has closed.
+  std::size_t AppendSome(std::string& out, std::size_t size);
 
  private:
   bool Fill();

@@ -22,6 +22,7 @@ std::optional<Ipv4Address> ParseDottedAddress(std::string_view text) {
   return bytes;
 }
 
+// A dotted address needs no resolver, which would give the same address at many times the cost.
 Ipv4Address FirstAddress(const std::string& host) {
   if (const std::optional<Ipv4Address> dotted = ParseDottedAddress(host)) return *dotted;
   return ResolveWithSystem(host);

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/Socket.h"
 
-using Ipv4Address = std::array<unsigned char, 4>;  // in network order
+namespace platform {
 
 // The four bytes of "a.b.c.d" (each 0 to 255, no leading zero, nothing else);
 // nullopt for any other text, which is left to the resolver (it also reads forms
@@ -18,9 +18,5 @@ std::optional<Ipv4Address> ParseDottedAddress(std::string_view text);
 // The first IPv4 address the system's resolver returns for host. Each system's
 // socket source has its own. Throws SocketError.
 Ipv4Address ResolveWithSystem(const std::string& host);
-
-// The address for host; only this one is ever tried. A dotted address needs no
-// resolver, which would give the same address at many times the cost.
-Ipv4Address FirstAddress(const std::string& host);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // the Windows Sockets error number on every platform (POSIX errno values and
 // resolver codes are mapped to it), so the texts built from them are the same
 // everywhere.
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,16 @@ class SocketTimeout : public std::exception {
   Phase phase_;
 };
 
-// The lookup TcpConnection makes, on its own (for diagnostics that time it): the
-// first IPv4 address of host, dotted. A name goes to the system's resolver, which
-// on Windows starts the socket library like a connection. Throws SocketError.
+// An IPv4 address, its four bytes in network order.
+using Ipv4Address = std::array<unsigned char, 4>;
+
+// The lookup TcpConnection makes, on its own (for the client, which resolves before
+// its timeouts start, and for diagnostics that time it): the address for host, the
+// only one ever tried. A dotted address is read as written; a name goes to the
+// system's resolver, which on Windows starts the socket library like a connection.
+// Throws SocketError.
+Ipv4Address FirstAddress(const std::string& host);
+// The same, dotted.
 std::string ResolveFirstAddress(const std::string& host);
 
 // One connected TCP socket, closed on destruction. The first connection of the
@@ -54,6 +62,8 @@ class TcpConnection : public Stream {
   // first one only, once, waiting at most `timeout`.
   // Throws SocketError (also when the socket library cannot start), or SocketTimeout(kConnect).
   TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
+  // Connects to an address already resolved.
+  TcpConnection(const Ipv4Address& address, std::uint16_t port, std::chrono::milliseconds timeout);
   ~TcpConnection() override;
   TcpConnection(const TcpConnection&) = delete;
   TcpConnection& operator=(const TcpConnection&) = delete;

@@ -59,8 +59,10 @@ Ipv4Address ResolveWithSystem(const std::string& host) {
 }
 
 TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout)
+    : TcpConnection(FirstAddress(host), port, timeout) {}
+
+TcpConnection::TcpConnection(const Ipv4Address& ip, std::uint16_t port, std::chrono::milliseconds timeout)
     : handle_(-1) {
-  const Ipv4Address ip = FirstAddress(host);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
