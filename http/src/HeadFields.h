@@ -44,6 +44,10 @@ class FieldBytes {
   std::size_t size() const { return size_; }
   const char* data() const { return heap_.empty() ? inline_ : heap_.data(); }
   // Inline: it runs for every name and value of a head.
+  void Clear() {
+    heap_.clear();
+    size_ = 0;
+  }
   void Append(std::string_view bytes) {
     if (bytes.empty()) return;
     if (heap_.empty() && size_ + bytes.size() <= kInline) {
@@ -69,6 +73,11 @@ class HeaderFields {
   // the field before it, a line without a colon is ignored. False when the peer
   // closed first.
   bool Read(ReplyReader& reader, HeadBudget& budget);
+  // No fields, as before the first Read.
+  void Clear() {
+    bytes_.Clear();
+    count_ = 0;
+  }
   // The first field of that name (letter case ignored), its value trimmed.
   std::optional<std::string_view> Find(std::string_view name) const;
   // Calls visit with the value of every field of that name, in the order received:

@@ -16,9 +16,10 @@ constexpr int kContinue = 100;
 constexpr int kCreated = 201;
 constexpr int kNoContent = 204;
 
-ReplyHead ReadFinalHead(ReplyReader& reader, HeadBudget& budget) {
+// Into the caller's head, which is large (the fields are kept inline): returning it
+// would copy it.
+void ReadFinalHead(ReplyReader& reader, HeadBudget& budget, ReplyHead& head) {
   for (;;) {
-    ReplyHead head;
     // Empty lines before a status line (a stray CR LF after an interim reply, sent by
     // real servers) are skipped. Each counts as a head line: a peer that sends nothing
     // else is stopped by the head limits.
@@ -30,7 +31,8 @@ ReplyHead ReadFinalHead(ReplyReader& reader, HeadBudget& budget) {
     head.statusLine = statusLine;
     head.status = ParseStatusCode(head.statusLine);
     if (!head.fields.Read(reader, budget)) ClosedGracefully();
-    if (head.status != kContinue) return head;
+    if (head.status != kContinue) return;
+    head.fields.Clear();  // an interim reply's fields say nothing of the final one
   }
 }
 
@@ -45,7 +47,8 @@ bool IsFailureByStatus(const ReplyHead& head) {
 std::u16string ReadReply(ByteSource& source) {
   ReplyReader reader(source);
   HeadBudget budget;
-  ReplyHead head = ReadFinalHead(reader, budget);
+  ReplyHead head;
+  ReadFinalHead(reader, budget, head);
   if (IsFailureByStatus(head)) {
     try {
       ReadBody(reader, budget, head);
