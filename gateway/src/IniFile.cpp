@@ -90,20 +90,23 @@ void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, std::span<co
   using View = std::basic_string_view<Unit>;
   line = StripBlanks(line);
   if (line.empty()) return;
+  // A NUL is rare: a line without one is looked for once, and its parts need only their blanks dropped.
+  const bool holdsNul = line.find(Unit{0}) != View::npos;
+  const auto clean = [holdsNul](View part) { return holdsNul ? Clean(part) : StripBlanks(part); };
   if (const std::size_t close = line.front() == '[' ? line.rfind(']') : View::npos; close != View::npos) {
-    WithComparableName(Clean(line.substr(1, close - 1)), encoding, [&](auto name) {
+    WithComparableName(clean(line.substr(1, close - 1)), encoding, [&](auto name) {
       searches.EnterSection(wanted.size(), [&](std::size_t i) { return SameName(name, wanted[i].section); });
     });
     return;
   }
   if (!searches.AnySearching()) return;  // a section no wanted key is in
   const std::size_t equals = line.find('=');
-  WithComparableName(Clean(line.substr(0, equals)), encoding, [&](auto name) {
+  WithComparableName(clean(line.substr(0, equals)), encoding, [&](auto name) {
     for (std::uint64_t open = searches.SearchingNow(); open != 0; open &= open - 1) {
       const auto i = static_cast<std::size_t>(std::countr_zero(open));
       if (!SameName(name, wanted[i].key)) continue;
       searches.Decide(i);  // the first key of the name decides, even one without "="
-      if (equals != View::npos) StoreValue(Unquote(Clean(line.substr(equals + 1))), encoding, values[i]->emplace());
+      if (equals != View::npos) StoreValue(Unquote(clean(line.substr(equals + 1))), encoding, values[i]->emplace());
     }
   });
 }
