@@ -166,9 +166,11 @@ class OutcomeRegistry {
     if (found != slots_.end()) Forget(found->second);  // the variable held the last reference
   }
 
-  // Checks the next few texts, round-robin, and frees those the host has released.
+  // Checks the next few texts, round-robin, and frees those the host has released;
+  // fewer texts than that are each checked once.
   void Sweep() {
-    for (std::size_t checked = 0; checked < kChecksPerCall && !texts_.empty(); ++checked) {
+    const std::size_t checks = std::min(kChecksPerCall, texts_.size());
+    for (std::size_t checked = 0; checked < checks && !texts_.empty(); ++checked) {
       if (cursor_ >= texts_.size()) cursor_ = 0;
       if (CountOf(texts_[cursor_]).load(std::memory_order_acquire) <= 0) {
         Forget(cursor_);  // the last text moves here and is checked next
