@@ -17,6 +17,10 @@ namespace gateway {
 // Every key the library reads, as the file holds it at this moment (nullopt:
 // missing). Nothing is read when the file is not there.
 struct ConfigurationFile {
+  // Provided, so that only each value's "missing" mark is written: the implicit one
+  // has GCC clear the whole of every value's inline storage.
+  ConfigurationFile() {}
+
   bool present = false;
   std::optional<IniValue> tipo;   // [GERAL] TIPO
   std::optional<IniValue> login;  // [LOGIN] LOGIN
