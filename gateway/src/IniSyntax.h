@@ -139,9 +139,9 @@ inline std::size_t LineEnd(std::string_view bytes) {
 }
 
 // Calls visit(line, encoding) for the file's lines one by one, a line ending at CR or
-// LF; "\r\n" in an 8-bit file ends one line (the empty line between, which the readers
-// skip, is not visited); a line comes in the units its encoding is parsed in. Stops early when visit returns false. The
-// file ends with its last line end.
+// LF; "\r\n" in an 8-bit file ends one line (the empty line between, which the
+// readers skip, is not visited); a line comes in the units its encoding is parsed in.
+// Stops early when visit returns false. The file ends with its last line end.
 template <typename Visit>
 void ForEachLine(std::string_view bytes, Visit visit) {
   const Encoding encoding = DetectEncoding(bytes);

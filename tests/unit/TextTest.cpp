@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "text/BoundedText.h"
 #include "text/Charsets.h"
+#include "text/InlineText.h"
 #include "text/Text.h"
 
 using namespace text;
@@ -21,6 +23,41 @@ TEST(Text, ReplaceAllIsLeftToRightAndNotRescanned) {
 }
 
 TEST(Text, JoinPutsThePartsInOrder) { EXPECT_EQ(Join({u"a", u"", u"bc"}), u"abc"); }
+
+// Texts held inside an object: every length on both sides of the inline storage, each
+// stored over a text of every other length, then copied and moved.
+TEST(Text, AnInlineTextHoldsEveryLengthAcrossItsStorage) {
+  using Held = InlineText<4>;
+  const std::u16string texts[] = {u"", u"a", u"abcd", u"abcde", u"abcdefghij"};
+  for (const std::u16string& before : texts) {
+    for (const std::u16string& text : texts) {
+      SCOPED_TRACE(std::string(before.begin(), before.end()) + " then " + std::string(text.begin(), text.end()));
+      Held held(before);
+      held = text;
+      EXPECT_EQ(held, text);
+      EXPECT_EQ(held.size(), text.size());
+      Held ascii;
+      ascii.AssignAscii(std::string(text.begin(), text.end()));
+      EXPECT_EQ(ascii, text);
+      Held copy = held;
+      EXPECT_EQ(copy, text);
+      copy = Held(before);
+      EXPECT_EQ(copy, before);
+      const Held moved = std::move(held);
+      EXPECT_EQ(moved, text);
+    }
+  }
+}
+
+TEST(Text, ABoundedTextRefusesWhatItCannotHold) {
+  BoundedText<4> held;
+  held = u"abcd";
+  EXPECT_EQ(held, u"abcd");
+  EXPECT_THROW(held = u"abcde", TextTooLong);
+  EXPECT_EQ(held, u"abcd") << "a refused text leaves the one before";
+  const BoundedText<4> copy = held;
+  EXPECT_EQ(copy, u"abcd");
+}
 
 TEST(Charsets, Utf8DecodesTheSameWhereverItsAsciiRunsEnd) {
   // Runs of ASCII of every length around the eight bytes read at once, around a

@@ -17,7 +17,10 @@ class InlineText {
   // The units are written only as a text is stored, and only those are ever copied.
   InlineText() noexcept {}
   InlineText(const InlineText& other) : size_(other.size_), heap_(other.heap_) { CopyUnits(other); }
-  InlineText(InlineText&& other) noexcept : size_(other.size_), heap_(std::move(other.heap_)) { CopyUnits(other); }
+  InlineText(InlineText&& other) noexcept : size_(other.size_), heap_(std::move(other.heap_)) {
+    CopyUnits(other);
+    other.LeftWithoutHeap();
+  }
   InlineText& operator=(const InlineText& other) {
     if (this != &other) {
       heap_ = other.heap_;
@@ -31,6 +34,7 @@ class InlineText {
       heap_ = std::move(other.heap_);
       size_ = other.size_;
       CopyUnits(other);
+      other.LeftWithoutHeap();
     }
     return *this;
   }
@@ -74,6 +78,10 @@ class InlineText {
  private:
   void CopyUnits(const InlineText& other) {
     if (size_ <= N) std::copy_n(other.inline_.begin(), size_, inline_.begin());
+  }
+  // A text moved from keeps its units when they were inline, and is empty when they were on the heap.
+  void LeftWithoutHeap() {
+    if (size_ > N) size_ = 0;
   }
 
   std::array<char16_t, N> inline_;
