@@ -67,14 +67,12 @@ class Searches {
   std::size_t open_;
 };
 
-// A value into its slot, cut to its first kMaxIniValue units. An ASCII value of an
-// 8-bit file is its bytes, each one unit, and needs no decoding.
+// A value into its slot, cut to its first kMaxIniValue units. ASCII bytes of an 8-bit
+// file are each one unit and need no decoding: when the first kMaxIniValue bytes are
+// ASCII, they are the value's first units whatever follows.
 void StoreValue(std::u16string_view value, Encoding, IniValue& slot) { slot = value.substr(0, kMaxIniValue); }
 void StoreValue(std::string_view value, Encoding encoding, IniValue& slot) {
-  if (IsAscii(value)) {
-    slot.AssignAscii(value.substr(0, kMaxIniValue));
-    return;
-  }
+  if (slot.AssignIfAscii(value.substr(0, kMaxIniValue))) return;
   std::u16string decoded = Decode(value, encoding);
   if (decoded.size() > kMaxIniValue) decoded.resize(kMaxIniValue);
   slot = decoded;

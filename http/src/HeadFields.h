@@ -18,8 +18,8 @@ namespace http {
 // Inline: it runs for every field a reply's head is searched for.
 inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // names nearly always come in the letter case they are asked in
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == b[i]) continue;  // names nearly always come in the letter case they are asked in
     const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
     const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
     if (x != y) return false;

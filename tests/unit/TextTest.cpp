@@ -36,9 +36,11 @@ TEST(Text, AnInlineTextHoldsEveryLengthAcrossItsStorage) {
       held = text;
       EXPECT_EQ(held, text);
       EXPECT_EQ(held.size(), text.size());
-      Held ascii;
-      ascii.AssignAscii(std::string(text.begin(), text.end()));
+      Held ascii(before);
+      EXPECT_TRUE(ascii.AssignIfAscii(std::string(text.begin(), text.end())));
       EXPECT_EQ(ascii, text);
+      EXPECT_FALSE(ascii.AssignIfAscii(std::string(text.begin(), text.end()) + "\xE9"));
+      EXPECT_EQ(ascii, u"") << "bytes that are not all ASCII are not stored";
       Held copy = held;
       EXPECT_EQ(copy, text);
       copy = Held(before);

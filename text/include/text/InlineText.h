@@ -54,16 +54,25 @@ class InlineText {
     return *this;
   }
   InlineText& operator=(const char16_t* units) { return *this = std::u16string_view(units); }
-  // ASCII bytes, each the unit of the same code.
-  void AssignAscii(std::string_view ascii) {
-    if (ascii.size() <= N) {
-      std::transform(ascii.begin(), ascii.end(), inline_.begin(),
-                     [](char byte) { return static_cast<char16_t>(static_cast<unsigned char>(byte)); });
-      heap_.clear();
+  // Bytes that are all ASCII, each the unit of the same code; false, and the empty
+  // text, when one is not. One pass: the check goes with the copy.
+  bool AssignIfAscii(std::string_view bytes) {
+    unsigned char any = 0;
+    heap_.clear();
+    size_ = 0;
+    if (bytes.size() <= N) {
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        any |= byte;
+        inline_[i] = byte;
+      }
     } else {
-      heap_.assign(ascii.begin(), ascii.end());
+      for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
+      if (any < 0x80) heap_.assign(bytes.begin(), bytes.end());
     }
-    size_ = ascii.size();
+    if (any >= 0x80) return false;
+    size_ = bytes.size();
+    return true;
   }
 
   std::u16string_view view() const {
