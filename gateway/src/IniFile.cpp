@@ -27,44 +27,39 @@ class LookupMisuse : public std::exception {
 // Where the search for the wanted keys stands, one bit per key.
 class Searches {
  public:
-  explicit Searches(std::size_t count) : open_(count) {
+  explicit Searches(std::size_t count) {
     if (count > 64) throw LookupMisuse("an INI lookup asks for more than 64 keys");
+    all_ = count == 64 ? ~std::uint64_t{0} : Bit(count) - 1;
   }
 
-  bool AnyOpen() const { return open_ > 0; }
+  bool AnyOpen() const { return decided_ != all_; }
   bool AnySearching() const { return SearchingNow() != 0; }
   // One bit for each key still searched for in the current section.
   std::uint64_t SearchingNow() const { return inSection_ & ~decided_; }
 
   // The key's search is over, found or missing.
-  void Decide(std::size_t i) {
-    decided_ |= Bit(i);
-    --open_;
-  }
+  void Decide(std::size_t i) { decided_ |= Bit(i); }
 
   // A section header: the current section is over for every key searching in it, and
   // keys of that section name start searching if their section was not seen before.
   template <typename IsTheirs>
   void EnterSection(std::size_t count, IsTheirs isTheirs) {
-    // Keys still searched for when their section ends are missing.
-    open_ -= static_cast<std::size_t>(std::popcount(SearchingNow()));
-    decided_ |= SearchingNow();
+    decided_ |= SearchingNow();  // keys still searched for when their section ends are missing
     inSection_ = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      if ((sectionSeen_ & Bit(i)) == 0 && isTheirs(i)) {
-        sectionSeen_ |= Bit(i);
-        inSection_ |= Bit(i);
-      }
+    for (std::uint64_t unseen = all_ & ~sectionSeen_; unseen != 0; unseen &= unseen - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(unseen));
+      if (i < count && isTheirs(i)) inSection_ |= Bit(i);
     }
+    sectionSeen_ |= inSection_;
   }
 
  private:
   static std::uint64_t Bit(std::size_t i) { return std::uint64_t{1} << i; }
 
+  std::uint64_t all_ = 0;          // one bit for each wanted key
   std::uint64_t sectionSeen_ = 0;  // the section has begun (only the first of that name is searched)
   std::uint64_t inSection_ = 0;    // the current section is that first one
   std::uint64_t decided_ = 0;
-  std::size_t open_;
 };
 
 // A value into its slot, cut to its first kMaxIniValue units. ASCII bytes of an 8-bit
@@ -83,17 +78,28 @@ void StoreValue(std::string_view value, Encoding encoding, IniValue& slot) {
 // another character is one, so those files are parsed on their bytes: the structure
 // is all ASCII, and only names that are not ASCII and the values taken are decoded).
 template <typename Unit>
-void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, std::span<const IniKey> wanted, Searches& searches,
-              std::span<std::optional<IniValue>* const> values) {
+void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, bool holdsNul, std::span<const IniKey> wanted,
+              Searches& searches, std::span<std::optional<IniValue>* const> values) {
   using View = std::basic_string_view<Unit>;
   line = StripBlanks(line);
   if (line.empty()) return;
-  // A NUL is rare: a line without one is looked for once, and its parts need only their blanks dropped.
-  const bool holdsNul = line.find(Unit{0}) != View::npos;
+  // A NUL is rare: the parts of a line without one need only their blanks dropped.
   const auto clean = [holdsNul](View part) { return holdsNul ? Clean(part) : StripBlanks(part); };
   if (const std::size_t close = line.front() == '[' ? line.rfind(']') : View::npos; close != View::npos) {
     WithComparableName(clean(line.substr(1, close - 1)), encoding, [&](auto name) {
-      searches.EnterSection(wanted.size(), [&](std::size_t i) { return SameName(name, wanted[i].section); });
+      // The keys of one section are asked for side by side, naming it by one view: it is compared once.
+      std::u16string_view compared;
+      bool comparedAny = false;
+      bool theirs = false;
+      searches.EnterSection(wanted.size(), [&](std::size_t i) {
+        const std::u16string_view section = wanted[i].section;
+        if (!comparedAny || section.data() != compared.data() || section.size() != compared.size()) {
+          compared = section;
+          comparedAny = true;
+          theirs = SameName(name, section);
+        }
+        return theirs;
+      });
     });
     return;
   }
@@ -112,8 +118,8 @@ void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, std::span<co
 void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches& searches,
                std::span<std::optional<IniValue>* const> values) {
   if (!searches.AnyOpen()) return;
-  ForEachLine(bytes, [&](auto line, Encoding encoding) {
-    ReadLine(line, encoding, wanted, searches, values);
+  ForEachLine(bytes, [&](auto line, Encoding encoding, bool holdsNul) {
+    ReadLine(line, encoding, holdsNul, wanted, searches, values);
     return searches.AnyOpen();
   });
 }

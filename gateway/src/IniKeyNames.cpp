@@ -37,7 +37,7 @@ std::vector<std::u16string> ReadIniKeyNames(std::string_view bytes, std::u16stri
   std::vector<std::u16string> names;
   bool inSection = section.empty();  // lines before the first header are in the section without a name
   bool sectionSeen = inSection;
-  ForEachLine(bytes, [&](auto line, Encoding encoding) {
+  ForEachLine(bytes, [&](auto line, Encoding encoding, bool) {
     CollectKeyName(line, encoding, section, inSection, sectionSeen, names);
     return true;
   });

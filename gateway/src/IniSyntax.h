@@ -49,7 +49,9 @@ constexpr bool IsLineEnd(Unit unit) {
 
 template <typename Unit>
 constexpr bool IsIniBlank(Unit unit) {
-  return unit == ' ' || unit == '\t' || unit == '\v' || unit == '\f' || unit == 0x1A;
+  // Nearly every unit is above the space, which settles it in one comparison.
+  const auto code = static_cast<std::make_unsigned_t<Unit>>(unit);
+  return code <= ' ' && (code == ' ' || code == '\t' || code == '\v' || code == '\f' || code == 0x1A);
 }
 
 template <typename Unit>
@@ -127,28 +129,35 @@ std::basic_string_view<Unit> Unquote(std::basic_string_view<Unit> value) {
 }
 
 // Where the line at the start of bytes ends: its first CR or LF, or the end. One
-// scan for both: an account file's lines are a few bytes each.
-inline std::size_t LineEnd(std::string_view bytes) {
+// scan for both, which also tells whether the line holds a NUL: an account file's
+// lines are a few bytes each.
+inline std::size_t LineEnd(std::string_view bytes, bool& holdsNul) {
   std::size_t end = 0;
+  holdsNul = false;
   for (; end < bytes.size(); ++end) {
     // Most bytes are above CR, which settles them in one comparison.
     const auto byte = static_cast<unsigned char>(bytes[end]);
-    if (byte <= '\r' && IsLineEnd(byte)) break;
+    if (byte <= '\r') {
+      if (IsLineEnd(byte)) break;
+      holdsNul = holdsNul || byte == 0;
+    }
   }
   return end;
 }
 
-// Calls visit(line, encoding) for the file's lines one by one, a line ending at CR or
-// LF; "\r\n" in an 8-bit file ends one line (the empty line between, which the
-// readers skip, is not visited); a line comes in the units its encoding is parsed in.
-// Stops early when visit returns false. The file ends with its last line end.
+// Calls visit(line, encoding, holdsNul) for the file's lines one by one, a line ending
+// at CR or LF; "\r\n" in an 8-bit file ends one line (the empty line between, which
+// the readers skip, is not visited); a line comes in the units its encoding is parsed
+// in, with whether a NUL unit is among them. Stops early when visit returns false. The
+// file ends with its last line end.
 template <typename Visit>
 void ForEachLine(std::string_view bytes, Visit visit) {
   const Encoding encoding = DetectEncoding(bytes);
+  bool holdsNul = false;
   if (!IsUtf16(encoding)) {
     while (!bytes.empty()) {
-      const std::size_t end = LineEnd(bytes);
-      if (!visit(bytes.substr(0, end), encoding)) return;
+      const std::size_t end = LineEnd(bytes, holdsNul);
+      if (!visit(bytes.substr(0, end), encoding, holdsNul)) return;
       const bool crLf = end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n';
       bytes.remove_prefix(std::min(end + (crLf ? 2 : 1), bytes.size()));
     }
@@ -159,13 +168,15 @@ void ForEachLine(std::string_view bytes, Visit visit) {
   std::u16string decoded;
   while (!bytes.empty()) {
     decoded.clear();
+    holdsNul = false;
     std::size_t end = 0;
     for (; end < bytes.size(); end += 2) {
       const char16_t unit = Utf16Unit(bytes, end, bigEndian);
       if (IsLineEnd(unit)) break;
+      holdsNul = holdsNul || unit == 0;
       decoded.push_back(unit);
     }
-    if (!visit(std::u16string_view(decoded), encoding)) return;
+    if (!visit(std::u16string_view(decoded), encoding, holdsNul)) return;
     bytes.remove_prefix(std::min(end + 2, bytes.size()));
   }
 }

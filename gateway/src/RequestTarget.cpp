@@ -46,11 +46,18 @@ char* PutEscaped(char* out, unsigned char byte, bool spaceAsPlus) {
 }
 
 // Writes the escaped value at out: each character reduced to ASCII, then escaped.
-// At most three bytes per unit of the value; returns the end of what it wrote.
+// At most three bytes per unit of the value; returns the end of what it wrote. An
+// ASCII unit, nearly every one, is its own counterpart: no pass over the value first.
 char* PutEscapedValue(char* out, std::u16string_view value, bool spaceAsPlus) {
-  text::ForEachBestFit(value, [&out, spaceAsPlus](char ascii, char16_t) {
-    out = PutEscaped(out, static_cast<unsigned char>(ascii), spaceAsPlus);
-  });
+  for (std::size_t i = 0; i < value.size();) {
+    const char16_t unit = value[i];
+    if (unit < 0x80) {
+      out = PutEscaped(out, static_cast<unsigned char>(unit), spaceAsPlus);
+      ++i;
+    } else {
+      out = PutEscaped(out, static_cast<unsigned char>(text::NextBestFit(value, i)), spaceAsPlus);
+    }
+  }
   return out;
 }
 

@@ -25,6 +25,30 @@ void FieldBytes::AppendToHeap(std::string_view bytes) {
   size_ += bytes.size();
 }
 
+namespace {
+
+// The used field of that name (letter case ignored): their names differ in length, so
+// a name is compared with one of them at most.
+std::optional<UsedField> UsedFieldNamed(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    UsedField kind;
+  };
+  static constexpr Named kUsed[] = {{"Location", UsedField::kLocation},
+                                    {"Content-Type", UsedField::kContentType},
+                                    {"Content-Length", UsedField::kContentLength},
+                                    {"Transfer-Encoding", UsedField::kTransferEncoding}};
+  for (const Named& used : kUsed) {
+    if (name.size() == used.name.size()) {
+      if (EqualsIgnoringCase(name, used.name)) return used.kind;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool HeaderFields::Read(ReplyReader& reader, HeadBudget& budget) {
   std::string_view line;
   for (;;) {
@@ -32,7 +56,7 @@ bool HeaderFields::Read(ReplyReader& reader, HeadBudget& budget) {
     if (line.empty()) return true;
     budget.Take(line);
     if (IsSpaceOrTab(line.front())) {
-      if (count_ > 0) {
+      if (lastKept_) {
         // The value of the field before is the last thing in bytes_, so it grows in place.
         Field& field = fields_[count_ - 1];
         const std::string_view more = TrimBlanks(line);
@@ -47,25 +71,17 @@ bool HeaderFields::Read(ReplyReader& reader, HeadBudget& budget) {
     }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
+    const std::optional<UsedField> kind = UsedFieldNamed(TrimBlanks(line.substr(0, colon)));
+    lastKept_ = kind.has_value();
+    if (!kind) continue;
     if (count_ == fields_.size()) throw Failure(Reason::kMaxHeaderCount);  // the budget stops it first
-    const std::string_view name = TrimBlanks(line.substr(0, colon));
     const std::string_view value = TrimBlanks(line.substr(colon + 1));
     Field& field = fields_[count_++];
-    field.name = static_cast<std::uint32_t>(bytes_.size());
-    field.nameSize = static_cast<std::uint32_t>(name.size());
-    bytes_.Append(name);
+    field.kind = *kind;
     field.value = static_cast<std::uint32_t>(bytes_.size());
     field.valueSize = static_cast<std::uint32_t>(value.size());
     bytes_.Append(value);
   }
-}
-
-std::optional<std::string_view> HeaderFields::Find(std::string_view name) const {
-  for (std::size_t i = 0; i < count_; ++i) {
-    const Field& field = fields_[i];
-    if (EqualsIgnoringCase(View(field.name, field.nameSize), name)) return View(field.value, field.valueSize);
-  }
-  return std::nullopt;
 }
 
 int ParseStatusCode(std::string_view statusLine) {

@@ -67,42 +67,52 @@ class FieldBytes {
   std::size_t size_ = 0;
 };
 
+// The fields the client acts on; every other field of a reply is read past.
+enum class UsedField : std::uint8_t { kLocation, kContentType, kContentLength, kTransferEncoding };
+
 class HeaderFields {
  public:
-  // Reads field lines up to the empty line; a line starting with a blank continues
-  // the field before it, a line without a colon is ignored. False when the peer
-  // closed first.
+  // Reads field lines up to the empty line, keeping only the used fields; a line
+  // starting with a blank continues the field before it (kept or not), a line
+  // without a colon is ignored. False when the peer closed first.
   bool Read(ReplyReader& reader, HeadBudget& budget);
   // No fields, as before the first Read.
   void Clear() {
     bytes_.Clear();
     count_ = 0;
+    lastKept_ = false;
   }
-  // The first field of that name (letter case ignored), its value trimmed.
-  std::optional<std::string_view> Find(std::string_view name) const;
-  // Calls visit with the value of every field of that name, in the order received:
+  // The first field of that kind, its value trimmed.
+  std::optional<std::string_view> Find(UsedField kind) const {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (fields_[i].kind == kind) return View(fields_[i]);
+    }
+    return std::nullopt;
+  }
+  // Calls visit with the value of every field of that kind, in the order received:
   // one list spread over several lines. Nothing is collected, so nothing allocated.
   template <class Visit>
-  void ForEachValue(std::string_view name, Visit visit) const {
+  void ForEachValue(UsedField kind, Visit visit) const {
     for (std::size_t i = 0; i < count_; ++i) {
-      const Field& field = fields_[i];
-      if (EqualsIgnoringCase(View(field.name, field.nameSize), name)) visit(View(field.value, field.valueSize));
+      if (fields_[i].kind == kind) visit(View(fields_[i]));
     }
   }
 
  private:
-  // Offsets into bytes_, which holds each name and then its value.
+  // An offset into bytes_, which holds the values one after another.
   struct Field {
-    std::uint32_t name, nameSize, value, valueSize;
+    std::uint32_t value, valueSize;
+    UsedField kind;
   };
-  std::string_view View(std::uint32_t offset, std::uint32_t size) const {
-    return std::string_view(bytes_.data() + offset, size);
+  std::string_view View(const Field& field) const {
+    return std::string_view(bytes_.data() + field.value, field.valueSize);
   }
 
   FieldBytes bytes_;
   // The head budget lets no reply have more field lines than this.
   std::array<Field, kMaxHeaderLines> fields_;  // only the first count_ are ever read
   std::size_t count_ = 0;
+  bool lastKept_ = false;  // the last field line was a used field, which a continuation line extends
 };
 
 struct ReplyHead {

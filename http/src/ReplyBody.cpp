@@ -83,7 +83,7 @@ std::optional<std::size_t> ParseContentLength(std::optional<std::string_view> va
 // to tell where the body ends, so they fail the reply rather than pick one.
 std::optional<std::string_view> AnnouncedLength(const HeaderFields& fields) {
   std::optional<std::string_view> agreed;
-  fields.ForEachValue("Content-Length", [&agreed](std::string_view list) {
+  fields.ForEachValue(UsedField::kContentLength, [&agreed](std::string_view list) {
     for (;;) {
       const std::size_t comma = list.find(',');
       const std::string_view element = TrimBlanks(list.substr(0, comma));
@@ -101,7 +101,7 @@ std::optional<std::string_view> AnnouncedLength(const HeaderFields& fields) {
 // Chunked when any Transfer-Encoding field lists it: fields of one name are one list.
 bool IsChunked(const HeaderFields& fields) {
   bool chunked = false;
-  fields.ForEachValue("Transfer-Encoding", [&chunked](std::string_view codings) {
+  fields.ForEachValue(UsedField::kTransferEncoding, [&chunked](std::string_view codings) {
     chunked = chunked || ContainsIgnoringCase(codings, "chunked");
   });
   return chunked;

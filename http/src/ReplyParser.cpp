@@ -37,7 +37,7 @@ void ReadFinalHead(ReplyReader& reader, HeadBudget& budget, ReplyHead& head) {
 }
 
 bool IsFailureByStatus(const ReplyHead& head) {
-  const std::optional<std::string_view> location = head.fields.Find("Location");
+  const std::optional<std::string_view> location = head.fields.Find(UsedField::kLocation);
   if (head.status != kCreated && location && !location->empty()) return true;
   return head.status < 200 || head.status > 299;
 }
@@ -59,7 +59,7 @@ std::u16string ReadReply(ByteSource& source) {
   }
   if (head.status == kNoContent) return {};
   const std::string body = ReadBody(reader, budget, head);
-  return DecodeBody(body, CharsetOf(head.fields.Find("Content-Type")));
+  return DecodeBody(body, CharsetOf(head.fields.Find(UsedField::kContentType)));
 }
 
 }  // namespace http
