@@ -103,8 +103,10 @@ void WithComparableName(std::string_view name, Encoding encoding, Use use) {
   }
 }
 
+// Always inline: it runs on every line and on each name and value, mostly to find
+// nothing to drop, which costs less than the call.
 template <typename Unit>
-std::basic_string_view<Unit> StripBlanks(std::basic_string_view<Unit> text) {
+[[gnu::always_inline]] inline std::basic_string_view<Unit> StripBlanks(std::basic_string_view<Unit> text) {
   while (!text.empty() && IsIniBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsIniBlank(text.back())) text.remove_suffix(1);
   return text;
