@@ -41,6 +41,10 @@ TEST(ReadReply, FramingAndHeaders) {
       {"empty Location is none", kOk + "Location:   \r\nContent-Length: 2\r\n\r\nid", "id"},
       {"folded header", kOk + "Content-Type: text/plain;\r\n\tcharset=utf-8\r\n\r\n\xC3\xA9", "é"},
       {"line without colon ignored", kOk + "garbage\r\nContent-Length: 1\r\n\r\nz", "z"},
+      // A folded line continues the field just before it, never an earlier one.
+      {"folded other field", kOk + "Content-Length: 2\r\nX-Note: a\r\n 9\r\n\r\nab", "ab"},
+      {"folded after a line without colon", kOk + "Content-Length: 1\r\ngarbage\r\n 2\r\n\r\n123", "123"},
+      {"names of the same length", kOk + "Content-Lengt: 1\r\nContent-Lengthx: 1\r\nLocatio: /x\r\n\r\n12", "12"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
