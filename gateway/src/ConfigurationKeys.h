@@ -10,14 +10,15 @@ namespace gateway {
 
 inline constexpr std::string_view kFileName = "Mivora.ini";
 
-// Every key the library reads, in the order of ConfigurationFile.
-inline constexpr IniKey kWanted[] = {{u"GERAL", u"TIPO"},
-                                     {u"LOGIN", u"LOGIN"},
-                                     {u"LOGIN", u"SENHA"},
-                                     {u"LOGIN", u"FROM"},
-                                     {kConnectionSection, kServerKey},
-                                     {kConnectionSection, kConnectTimeoutKey},
+inline constexpr std::u16string_view kGeneralSection = u"GERAL";
+inline constexpr std::u16string_view kAccountSection = u"LOGIN";
+
+// Every key the library reads, in the order of ConfigurationFile; the keys of a section
+// side by side, naming it by one view (the reader compares a header with each run once).
+inline constexpr IniKey kWanted[] = {{kGeneralSection, u"TIPO"},           {kAccountSection, u"LOGIN"},
+                                     {kAccountSection, u"SENHA"},          {kAccountSection, u"FROM"},
+                                     {kConnectionSection, kServerKey},     {kConnectionSection, kConnectTimeoutKey},
                                      {kConnectionSection, kReadTimeoutKey}};
-inline constexpr std::u16string_view kSections[] = {u"GERAL", u"LOGIN", kConnectionSection};
+inline constexpr std::u16string_view kSections[] = {kGeneralSection, kAccountSection, kConnectionSection};
 
 }  // namespace gateway

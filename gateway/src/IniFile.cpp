@@ -41,17 +41,14 @@ class Searches {
   void Decide(std::size_t i) { decided_ |= Bit(i); }
 
   // A section header: the current section is over for every key searching in it, and
-  // keys of that section name start searching if their section was not seen before.
-  template <typename IsTheirs>
-  void EnterSection(std::size_t count, IsTheirs isTheirs) {
+  // the keys of that section name start searching if their section was not seen before.
+  void EnterSection(std::uint64_t keys) {
     decided_ |= SearchingNow();  // keys still searched for when their section ends are missing
-    inSection_ = 0;
-    for (std::uint64_t unseen = all_ & ~sectionSeen_; unseen != 0; unseen &= unseen - 1) {
-      const auto i = static_cast<std::size_t>(std::countr_zero(unseen));
-      if (i < count && isTheirs(i)) inSection_ |= Bit(i);
-    }
+    inSection_ = keys & ~sectionSeen_;
     sectionSeen_ |= inSection_;
   }
+  // The keys whose section has not begun yet.
+  std::uint64_t Unseen() const { return all_ & ~sectionSeen_; }
 
  private:
   static std::uint64_t Bit(std::size_t i) { return std::uint64_t{1} << i; }
@@ -60,6 +57,44 @@ class Searches {
   std::uint64_t sectionSeen_ = 0;  // the section has begun (only the first of that name is searched)
   std::uint64_t inSection_ = 0;    // the current section is that first one
   std::uint64_t decided_ = 0;
+};
+
+// The wanted keys in runs of one section name each (keys are asked for section by
+// section), so that a header's name is compared once with each run, not with each key.
+class SectionRuns {
+ public:
+  explicit SectionRuns(std::span<const IniKey> wanted) : wanted_(wanted) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      if (count_ == 0 || !SameSection(wanted[i].section, wanted[first_[count_ - 1]].section)) {
+        first_[count_] = static_cast<std::uint8_t>(i);
+        keys_[count_++] = 0;
+      }
+      keys_[count_ - 1] |= std::uint64_t{1} << i;
+    }
+  }
+
+  // The keys among `among` whose section has that name.
+  template <typename Name>
+  std::uint64_t KeysNamed(Name name, std::uint64_t among) const {
+    std::uint64_t keys = 0;
+    for (std::size_t run = 0; run < count_; ++run) {
+      if ((keys_[run] & among) != 0 && SameName(name, wanted_[first_[run]].section)) keys |= keys_[run];
+    }
+    return keys & among;
+  }
+
+ private:
+  // Exactly the same text, which one view of a name settles at once.
+  static bool SameSection(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && (a.data() == b.data() || a == b);
+  }
+
+  std::span<const IniKey> wanted_;
+  // Only the first count_ of each are ever read; a lookup asks for at most 64 keys
+  // (Searches refuses more before these are built).
+  std::uint8_t first_[64];  // the first key of each run, which names its section
+  std::uint64_t keys_[64];  // the keys of each run, one bit apiece
+  std::size_t count_ = 0;
 };
 
 // A value into its slot, cut to its first kMaxIniValue units. ASCII bytes of an 8-bit
@@ -79,28 +114,15 @@ void StoreValue(std::string_view value, Encoding encoding, IniValue& slot) {
 // is all ASCII, and only names that are not ASCII and the values taken are decoded).
 template <typename Unit>
 void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, bool holdsNul, std::span<const IniKey> wanted,
-              Searches& searches, std::span<std::optional<IniValue>* const> values) {
+              const SectionRuns& sections, Searches& searches, std::span<std::optional<IniValue>* const> values) {
   using View = std::basic_string_view<Unit>;
   line = StripBlanks(line);
   if (line.empty()) return;
   // A NUL is rare: the parts of a line without one need only their blanks dropped.
   const auto clean = [holdsNul](View part) { return holdsNul ? Clean(part) : StripBlanks(part); };
   if (const std::size_t close = line.front() == '[' ? line.rfind(']') : View::npos; close != View::npos) {
-    WithComparableName(clean(line.substr(1, close - 1)), encoding, [&](auto name) {
-      // The keys of one section are asked for side by side, naming it by one view: it is compared once.
-      std::u16string_view compared;
-      bool comparedAny = false;
-      bool theirs = false;
-      searches.EnterSection(wanted.size(), [&](std::size_t i) {
-        const std::u16string_view section = wanted[i].section;
-        if (!comparedAny || section.data() != compared.data() || section.size() != compared.size()) {
-          compared = section;
-          comparedAny = true;
-          theirs = SameName(name, section);
-        }
-        return theirs;
-      });
-    });
+    WithComparableName(clean(line.substr(1, close - 1)), encoding,
+                       [&](auto name) { searches.EnterSection(sections.KeysNamed(name, searches.Unseen())); });
     return;
   }
   if (!searches.AnySearching()) return;  // a section no wanted key is in
@@ -115,11 +137,11 @@ void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, bool holdsNu
   });
 }
 
-void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, Searches& searches,
+void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, const SectionRuns& sections, Searches& searches,
                std::span<std::optional<IniValue>* const> values) {
   if (!searches.AnyOpen()) return;
   ForEachLine(bytes, [&](auto line, Encoding encoding, bool holdsNul) {
-    ReadLine(line, encoding, holdsNul, wanted, searches, values);
+    ReadLine(line, encoding, holdsNul, wanted, sections, searches, values);
     return searches.AnyOpen();
   });
 }
@@ -131,9 +153,10 @@ void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
   if (values.size() != wanted.size()) throw LookupMisuse("one value slot per wanted key");
   for (std::optional<IniValue>* value : values) value->reset();
   Searches searches(wanted.size());
+  const SectionRuns sections(wanted);
   // Lines before the first section header belong to a section with the empty name.
-  searches.EnterSection(wanted.size(), [&](std::size_t i) { return wanted[i].section.empty(); });
-  ReadLines(bytes, wanted, searches, values);
+  searches.EnterSection(sections.KeysNamed(std::u16string_view(), searches.Unseen()));
+  ReadLines(bytes, wanted, sections, searches, values);
 }
 
 std::string_view IniWholeLines(std::string_view bytes) {

@@ -4,7 +4,10 @@
 // lookups (IniFile.cpp) and the listing of key names (IniKeyNames.cpp), which live
 // apart so that the library links only the lookups.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -131,11 +134,31 @@ std::basic_string_view<Unit> Unquote(std::basic_string_view<Unit> value) {
 }
 
 // Where the line at the start of bytes ends: its first CR or LF, or the end. One
-// scan for both, which also tells whether the line holds a NUL: an account file's
-// lines are a few bytes each.
+// scan for both, which also tells whether the line holds a NUL. Eight bytes at a time
+// where the machine reads words low byte first: the first byte below 14 (CR is 13) of
+// a word is found at once, and nearly always ends the line.
 inline std::size_t LineEnd(std::string_view bytes, bool& holdsNul) {
-  std::size_t end = 0;
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   holdsNul = false;
+  std::size_t end = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + end, sizeof word);
+      // A high bit for each byte below 14, exact for the lowest such byte.
+      const std::uint64_t low = (word - kOnes * 14) & ~word & kHighBits;
+      if (low == 0) {
+        end += 8;
+        continue;
+      }
+      end += static_cast<std::size_t>(std::countr_zero(low)) / 8;
+      const auto byte = static_cast<unsigned char>(bytes[end]);
+      if (IsLineEnd(byte)) return end;
+      holdsNul = holdsNul || byte == 0;
+      ++end;  // a NUL or a control below CR: the line goes on
+    }
+  }
   for (; end < bytes.size(); ++end) {
     // Most bytes are above CR, which settles them in one comparison.
     const auto byte = static_cast<unsigned char>(bytes[end]);

@@ -49,13 +49,21 @@ char* PutEscaped(char* out, unsigned char byte, bool spaceAsPlus) {
 // At most three bytes per unit of the value; returns the end of what it wrote. An
 // ASCII unit, nearly every one, is its own counterpart: no pass over the value first.
 char* PutEscapedValue(char* out, std::u16string_view value, bool spaceAsPlus) {
-  for (std::size_t i = 0; i < value.size();) {
-    const char16_t unit = value[i];
-    if (unit < 0x80) {
-      out = PutEscaped(out, static_cast<unsigned char>(unit), spaceAsPlus);
-      ++i;
+  const char16_t* unit = value.data();
+  const char16_t* const end = unit + value.size();
+  while (unit != end) {
+    // A run of characters that go as they are, nearly all of a value, is copied in one tight loop.
+    while (*unit < 0x80 && !kNeedsEscape[*unit]) {
+      *out++ = static_cast<char>(*unit);
+      if (++unit == end) return out;
+    }
+    if (*unit < 0x80) {
+      out = PutEscaped(out, static_cast<unsigned char>(*unit), spaceAsPlus);
+      ++unit;
     } else {
+      auto i = static_cast<std::size_t>(unit - value.data());
       out = PutEscaped(out, static_cast<unsigned char>(text::NextBestFit(value, i)), spaceAsPlus);
+      unit = value.data() + i;
     }
   }
   return out;

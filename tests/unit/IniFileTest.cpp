@@ -82,6 +82,30 @@ TEST(IniFile, FirstSectionAndFirstKeyOfANameWin) {
       });
 }
 
+// Lines are scanned eight bytes at a time: a control character at any place of a long
+// line (a NUL, a blank, one that is neither) leaves the line going on, and the line
+// after it is read in full.
+TEST(IniFile, ControlsAtEveryPlaceOfALongLine) {
+  const std::string plain = "abcdefghijklmnopq";
+  for (const char control : {'\0', '\t', '\x01', '\f'}) {
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+      std::string value = plain;
+      value.insert(at, 1, control);
+      SCOPED_TRACE(testing::Message() << "control " << int{control} << " at " << at);
+      std::string expected = value;
+      if (control == '\0') expected.resize(at);  // a NUL ends the value
+      if (control == '\t' || control == '\f') {  // blanks go only around the value
+        if (at == 0) expected.erase(0, 1);
+        if (at == plain.size()) expected.pop_back();
+      }
+      const std::string file = "[S]\r\nK=" + value + "\r\nL=next\rM=last\n";
+      EXPECT_EQ(ReadIniValue(file, u"S", u"K"), std::u16string(expected.begin(), expected.end()));
+      EXPECT_EQ(ReadIniValue(file, u"S", u"L"), u"next");
+      EXPECT_EQ(ReadIniValue(file, u"S", u"M"), u"last");
+    }
+  }
+}
+
 TEST(IniFile, Encodings) {
   const std::u16string text = u"[S]\r\nA=S\u00E3o \U0001F600\r\n";
   std::string le = "\xFF\xFE";
