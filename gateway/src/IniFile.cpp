@@ -100,8 +100,10 @@ class SectionRuns {
 // A value into its slot, cut to its first kMaxIniValue units. ASCII bytes of an 8-bit
 // file are each one unit and need no decoding: when the first kMaxIniValue bytes are
 // ASCII, they are the value's first units whatever follows.
-void StoreValue(std::u16string_view value, Encoding, IniValue& slot) { slot = value.substr(0, kMaxIniValue); }
-void StoreValue(std::string_view value, Encoding encoding, IniValue& slot) {
+void StoreValue(std::u16string_view value, const FileEncoding&, IniValue& slot) {
+  slot = value.substr(0, kMaxIniValue);
+}
+void StoreValue(std::string_view value, const FileEncoding& encoding, IniValue& slot) {
   if (slot.AssignIfAscii(value.substr(0, kMaxIniValue))) return;
   std::u16string decoded = Decode(value, encoding);
   if (decoded.size() > kMaxIniValue) decoded.resize(kMaxIniValue);
@@ -113,8 +115,9 @@ void StoreValue(std::string_view value, Encoding encoding, IniValue& slot) {
 // another character is one, so those files are parsed on their bytes: the structure
 // is all ASCII, and only names that are not ASCII and the values taken are decoded).
 template <typename Unit>
-void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, bool holdsNul, std::span<const IniKey> wanted,
-              const SectionRuns& sections, Searches& searches, std::span<std::optional<IniValue>* const> values) {
+void ReadLine(std::basic_string_view<Unit> line, const FileEncoding& encoding, bool holdsNul,
+              std::span<const IniKey> wanted, const SectionRuns& sections, Searches& searches,
+              std::span<std::optional<IniValue>* const> values) {
   using View = std::basic_string_view<Unit>;
   line = StripBlanks(line);
   if (line.empty()) return;
@@ -140,7 +143,7 @@ void ReadLine(std::basic_string_view<Unit> line, Encoding encoding, bool holdsNu
 void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, const SectionRuns& sections, Searches& searches,
                std::span<std::optional<IniValue>* const> values) {
   if (!searches.AnyOpen()) return;
-  ForEachLine(bytes, [&](auto line, Encoding encoding, bool holdsNul) {
+  ForEachLine(bytes, [&](auto line, const FileEncoding& encoding, bool holdsNul) {
     ReadLine(line, encoding, holdsNul, wanted, sections, searches, values);
     return searches.AnyOpen();
   });

@@ -11,8 +11,8 @@ using namespace ini_syntax;
 
 // The names of the key lines of one section, decoded; a name starting with ";" is a comment.
 template <typename Unit>
-void CollectKeyName(std::basic_string_view<Unit> line, Encoding encoding, std::u16string_view section, bool& inSection,
-                    bool& sectionSeen, std::vector<std::u16string>& names) {
+void CollectKeyName(std::basic_string_view<Unit> line, const FileEncoding& encoding, std::u16string_view section,
+                    bool& inSection, bool& sectionSeen, std::vector<std::u16string>& names) {
   using View = std::basic_string_view<Unit>;
   line = StripBlanks(line);
   if (line.empty()) return;
@@ -37,7 +37,7 @@ std::vector<std::u16string> ReadIniKeyNames(std::string_view bytes, std::u16stri
   std::vector<std::u16string> names;
   bool inSection = section.empty();  // lines before the first header are in the section without a name
   bool sectionSeen = inSection;
-  ForEachLine(bytes, [&](auto line, Encoding encoding, bool) {
+  ForEachLine(bytes, [&](auto line, const FileEncoding& encoding, bool) {
     CollectKeyName(line, encoding, section, inSection, sectionSeen, names);
     return true;
   });

@@ -18,26 +18,43 @@ namespace gateway::ini_syntax {
 
 enum class Encoding { kUtf16Le, kUtf16Be, kUtf8, kWindows1252 };
 
-// The file's encoding, and its bytes after the byte-order mark.
-inline Encoding DetectEncoding(std::string_view& bytes) {
-  if (bytes.starts_with("\xFF\xFE")) {
-    bytes.remove_prefix(2);
-    return Encoding::kUtf16Le;
+// The file's encoding, found from its start; its bytes after the byte-order mark.
+// Windows takes a file without BOM in the ANSI code page; a file saved as UTF-8
+// without BOM is read as UTF-8 instead, so that its accented letters survive. Which of
+// the two takes a pass over the whole file, and only a name or value that is not ASCII
+// depends on it (both parse on their bytes): that pass is made when one first does.
+class FileEncoding {
+ public:
+  explicit FileEncoding(std::string_view& bytes) {
+    if (bytes.starts_with("\xFF\xFE")) {
+      bytes.remove_prefix(2);
+      encoding_ = Encoding::kUtf16Le;
+    } else if (bytes.starts_with("\xFE\xFF")) {
+      bytes.remove_prefix(2);
+      encoding_ = Encoding::kUtf16Be;
+    } else if (bytes.starts_with("\xEF\xBB\xBF")) {
+      bytes.remove_prefix(3);
+      encoding_ = Encoding::kUtf8;
+    } else {
+      unchecked_ = bytes;
+      known_ = false;
+    }
   }
-  if (bytes.starts_with("\xFE\xFF")) {
-    bytes.remove_prefix(2);
-    return Encoding::kUtf16Be;
-  }
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    bytes.remove_prefix(3);
-    return Encoding::kUtf8;
-  }
-  // Windows takes a file without BOM in the ANSI code page; a file saved as UTF-8
-  // without BOM is read as UTF-8 instead, so that its accented letters survive.
-  return text::IsValidUtf8(bytes) ? Encoding::kUtf8 : Encoding::kWindows1252;
-}
 
-inline bool IsUtf16(Encoding encoding) { return encoding == Encoding::kUtf16Le || encoding == Encoding::kUtf16Be; }
+  bool IsUtf16() const { return known_ && (encoding_ == Encoding::kUtf16Le || encoding_ == Encoding::kUtf16Be); }
+  Encoding Get() const {
+    if (!known_) {
+      encoding_ = text::IsValidUtf8(unchecked_) ? Encoding::kUtf8 : Encoding::kWindows1252;
+      known_ = true;
+    }
+    return encoding_;
+  }
+
+ private:
+  std::string_view unchecked_;  // an 8-bit file without BOM, until Get looks at it
+  mutable Encoding encoding_ = Encoding::kUtf8;
+  mutable bool known_ = true;
+};
 
 inline char16_t Utf16Unit(std::string_view bytes, std::size_t i, bool bigEndian) {
   const auto first = static_cast<unsigned char>(bytes[i]);
@@ -68,11 +85,11 @@ inline bool IsAscii(std::string_view part) {
 }
 
 // Decodes part of a line of the file's encoding.
-inline std::u16string Decode(std::u16string_view part, Encoding) { return std::u16string(part); }
-inline std::u16string Decode(std::string_view part, Encoding encoding) {
+inline std::u16string Decode(std::u16string_view part, const FileEncoding&) { return std::u16string(part); }
+inline std::u16string Decode(std::string_view part, const FileEncoding& encoding) {
   if (IsAscii(part)) return std::u16string(part.begin(), part.end());
   std::u16string decoded;
-  if (encoding == Encoding::kUtf8) {
+  if (encoding.Get() == Encoding::kUtf8) {
     text::AppendUtf8(part, decoded);
   } else {
     text::AppendWindows1252(part, decoded);
@@ -94,11 +111,11 @@ bool SameName(std::basic_string_view<Unit> name, std::u16string_view wanted) {
 // Calls use(name) with the name as comparable text: its bytes when they are ASCII
 // (the same characters in both 8-bit encodings), else the name decoded.
 template <typename Use>
-void WithComparableName(std::u16string_view name, Encoding, Use use) {
+void WithComparableName(std::u16string_view name, const FileEncoding&, Use use) {
   use(name);
 }
 template <typename Use>
-void WithComparableName(std::string_view name, Encoding encoding, Use use) {
+void WithComparableName(std::string_view name, const FileEncoding& encoding, Use use) {
   if (IsAscii(name)) {
     use(name);
   } else {
@@ -177,9 +194,9 @@ inline std::size_t LineEnd(std::string_view bytes, bool& holdsNul) {
 // file ends with its last line end.
 template <typename Visit>
 void ForEachLine(std::string_view bytes, Visit visit) {
-  const Encoding encoding = DetectEncoding(bytes);
+  const FileEncoding encoding(bytes);
   bool holdsNul = false;
-  if (!IsUtf16(encoding)) {
+  if (!encoding.IsUtf16()) {
     while (!bytes.empty()) {
       const std::size_t end = LineEnd(bytes, holdsNul);
       if (!visit(bytes.substr(0, end), encoding, holdsNul)) return;
@@ -189,7 +206,7 @@ void ForEachLine(std::string_view bytes, Visit visit) {
     return;
   }
   bytes.remove_suffix(bytes.size() % 2);  // an odd last byte is dropped
-  const bool bigEndian = encoding == Encoding::kUtf16Be;
+  const bool bigEndian = encoding.Get() == Encoding::kUtf16Be;
   std::u16string decoded;
   while (!bytes.empty()) {
     decoded.clear();
