@@ -23,9 +23,10 @@ test_port=$((${MIVORA_TEST_PORT:-$lowest}))
 status=0
 # Reported in this order; built in the other: the Windows trees first, because their
 # Wine suites take longest and mostly wait (on wineserver and loopback, not on the
-# processor), so they start early and the native trees build beside them.
+# processor), so they start early and the native trees build beside them; the
+# native suite, the shortest, last.
 presets=(native native-asan win32 win64)
-build_order=(win32 win64 native native-asan)
+build_order=(win32 win64 native-asan native)
 # Each tree's tests run while the next tree builds. Each suite's output goes to a
 # log, printed in order once all have ended.
 logs=$(mktemp -d)
