@@ -9,10 +9,15 @@ if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${sources[@]}"
   exit 0
 fi
+# One clang-format for all of them (a process per file takes longer than the
+# formatting); only when it fails, one per file to name them.
 bad=()
-for f in "${sources[@]}"; do
-  clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-done
+if ! clang-format --dry-run --Werror "${sources[@]}" >/dev/null 2>&1; then
+  for f in "${sources[@]}"; do
+    clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || bad+=("$f")
+  done
+  [ ${#bad[@]} -gt 0 ] || bad=("(clang-format failed on the whole set; run it by hand)")
+fi
 if [ ${#bad[@]} -gt 0 ]; then
   echo "check-format: not formatted (run scripts/check-format.sh --fix):" >&2
   printf '  %s\n' "${bad[@]}" >&2

@@ -40,10 +40,12 @@ export SOURCE_DATE_EPOCH
 
 scripts/setup.sh
 jobs=${MIVORA_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
+# What the zip takes, and nothing else (mivora-call-timer is for measuring by hand).
+zip_targets=(Mivora mivora_import_library sendsms mivora-simulator)
 cmake --preset release -B "$build_win32" >/dev/null
-cmake --build "$build_win32" -j "$jobs"
+cmake --build "$build_win32" -j "$jobs" --target "${zip_targets[@]}"
 cmake --preset release-win64 -B "$build_win64" >/dev/null
-cmake --build "$build_win64" -j "$jobs"
+cmake --build "$build_win64" -j "$jobs" --target "${zip_targets[@]}"
 
 # The version both builds name themselves by (cmake/Version.cmake), read at configure.
 version=$(cat "$build_win32/mivora-version.txt")

@@ -73,13 +73,16 @@ fi
 
 # Wine prefixes of our own, made once: the first start of Wine takes a while. The
 # 32-bit DLL is tested in a 32-bit prefix, the 64-bit DLL in a 64-bit one
-# (scripts/wine-run.sh says where they are).
+# (scripts/wine-run.sh says where they are); the two are made side by side.
 here=$(cd "$(dirname "$0")" && pwd)
 for arch in "" --win64; do
   prefix=$("$here/wine-run.sh" $arch --print-prefix)
   if [ ! -f "$prefix/system.reg" ]; then
     echo "Preparing the Wine prefix $prefix"
-    "$here/wine-run.sh" $arch wineboot -i >/dev/null 2>&1 || true
-    WINEPREFIX=$prefix wineserver -w || true
+    (
+      "$here/wine-run.sh" $arch wineboot -i >/dev/null 2>&1 || true
+      WINEPREFIX=$prefix wineserver -w || true
+    ) &
   fi
 done
+wait

@@ -21,22 +21,31 @@ preset_port() { cmake --preset "$1" -N | sed -n 's/^ *MIVORA_GATEWAY_PORT="\([0-
 lowest=$(preset_port native)
 test_port=$((${MIVORA_TEST_PORT:-$lowest}))
 status=0
+# Reported in this order; built in the other: the Windows trees first, because their
+# Wine suites take longest and mostly wait (on wineserver and loopback, not on the
+# processor), so they start early and the native trees build beside them; the
+# native suite, the shortest, last.
 presets=(native native-asan win32 win64)
-# Each tree's tests run while the next tree builds: the Wine suites mostly wait on
-# wineserver and loopback, the builds on the processor. Each suite's output goes to
-# a log, printed in order once all have ended.
+build_order=(win32 win64 native-asan native)
+# Each tree's tests run while the next tree builds. Each suite's output goes to a
+# log, printed in order once all have ended.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 declare -A tests_pid=()
 # native-asan: the native suite again under ASan/UBSan, plus bounded fuzzer runs.
 # win32 and win64: the two DLLs under Wine, each in a prefix of its bitness.
-for preset in "${presets[@]}"; do
+for preset in "${build_order[@]}"; do
   port=$((test_port + $(preset_port "$preset") - lowest))
+  # A Wine test spends its time waiting, so a Wine suite runs more tests side by
+  # side than there are jobs; the tests that share a port or the Wine prefix's
+  # trust store take turns by their ctest locks whatever the number.
+  test_jobs=$jobs
+  [[ $preset != win* ]] || test_jobs=$((jobs * 3))
   echo "=== $preset: build (fake gateway port $port)"
   if cmake --preset "$preset" -DMIVORA_GATEWAY_PORT="$port" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
   then
     echo "=== $preset: tests started"
-    ctest --preset "$preset" -j "$jobs" >"$logs/$preset" 2>&1 &
+    ctest --preset "$preset" -j "$test_jobs" >"$logs/$preset" 2>&1 &
     tests_pid[$preset]=$!
   else
     echo "=== $preset: build FAILED, no tests"
