@@ -47,7 +47,7 @@ ConfigurationFile ReadConfigurationFile() {
                                              &file.connection.connectTimeout,
                                              &file.connection.readTimeout};
   static_assert(std::size(values) == std::size(kWanted));
-  ReadIniValues(read.truncated() ? IniWholeLines(bytes) : bytes, kWanted, values);
+  ReadIniValues(read.truncated() ? IniWholeLines(bytes) : bytes, kLookup, values);
   return file;
 }
 

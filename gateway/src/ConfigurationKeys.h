@@ -3,6 +3,7 @@
 // and for diagnostics (UnknownKeys.cpp).
 #include <string_view>
 
+#include "IniLookup.h"
 #include "gateway/ConnectionSettings.h"
 #include "gateway/IniFile.h"
 
@@ -19,6 +20,8 @@ inline constexpr IniKey kWanted[] = {{kGeneralSection, u"TIPO"},           {kAcc
                                      {kAccountSection, u"SENHA"},          {kAccountSection, u"FROM"},
                                      {kConnectionSection, kServerKey},     {kConnectionSection, kConnectTimeoutKey},
                                      {kConnectionSection, kReadTimeoutKey}};
+// The same keys prepared for the reader when the library is built.
+inline constexpr IniLookup kLookup{kWanted};
 inline constexpr std::u16string_view kSections[] = {kGeneralSection, kAccountSection, kConnectionSection};
 
 }  // namespace gateway

@@ -6,6 +6,7 @@
 #include <exception>
 #include <type_traits>
 
+#include "IniLookup.h"
 #include "IniSyntax.h"
 
 namespace gateway {
@@ -13,24 +14,10 @@ namespace {
 
 using namespace ini_syntax;
 
-// A caller's mistake in asking for keys. Its text is a literal: the standard library's
-// exceptions that carry a string bring a second string implementation into the DLL.
-class LookupMisuse : public std::exception {
- public:
-  explicit LookupMisuse(const char* text) noexcept : text_(text) {}
-  const char* what() const noexcept override { return text_; }
-
- private:
-  const char* text_;
-};
-
 // Where the search for the wanted keys stands, one bit per key.
 class Searches {
  public:
-  explicit Searches(std::size_t count) {
-    if (count > 64) throw LookupMisuse("an INI lookup asks for more than 64 keys");
-    all_ = count == 64 ? ~std::uint64_t{0} : Bit(count) - 1;
-  }
+  explicit Searches(std::uint64_t all) : all_(all) {}
 
   bool AnyOpen() const { return decided_ != all_; }
   bool AnySearching() const { return SearchingNow() != 0; }
@@ -38,7 +25,7 @@ class Searches {
   std::uint64_t SearchingNow() const { return inSection_ & ~decided_; }
 
   // The key's search is over, found or missing.
-  void Decide(std::size_t i) { decided_ |= Bit(i); }
+  void Decide(std::size_t i) { decided_ |= std::uint64_t{1} << i; }
 
   // A section header: the current section is over for every key searching in it, and
   // the keys of that section name start searching if their section was not seen before.
@@ -51,51 +38,21 @@ class Searches {
   std::uint64_t Unseen() const { return all_ & ~sectionSeen_; }
 
  private:
-  static std::uint64_t Bit(std::size_t i) { return std::uint64_t{1} << i; }
-
-  std::uint64_t all_ = 0;          // one bit for each wanted key
+  std::uint64_t all_;              // one bit for each wanted key
   std::uint64_t sectionSeen_ = 0;  // the section has begun (only the first of that name is searched)
   std::uint64_t inSection_ = 0;    // the current section is that first one
   std::uint64_t decided_ = 0;
 };
 
-// The wanted keys in runs of one section name each (keys are asked for section by
-// section), so that a header's name is compared once with each run, not with each key.
-class SectionRuns {
- public:
-  explicit SectionRuns(std::span<const IniKey> wanted) : wanted_(wanted) {
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      if (count_ == 0 || !SameSection(wanted[i].section, wanted[first_[count_ - 1]].section)) {
-        first_[count_] = static_cast<std::uint8_t>(i);
-        keys_[count_++] = 0;
-      }
-      keys_[count_ - 1] |= std::uint64_t{1} << i;
-    }
+// The keys among `among` whose section has that name.
+template <typename Name>
+std::uint64_t KeysNamed(const IniLookup& lookup, Name name, std::uint64_t among) {
+  std::uint64_t keys = 0;
+  for (std::size_t run = 0; run < lookup.Runs(); ++run) {
+    if ((lookup.RunKeys(run) & among) != 0 && SameName(name, lookup.RunSection(run))) keys |= lookup.RunKeys(run);
   }
-
-  // The keys among `among` whose section has that name.
-  template <typename Name>
-  std::uint64_t KeysNamed(Name name, std::uint64_t among) const {
-    std::uint64_t keys = 0;
-    for (std::size_t run = 0; run < count_; ++run) {
-      if ((keys_[run] & among) != 0 && SameName(name, wanted_[first_[run]].section)) keys |= keys_[run];
-    }
-    return keys & among;
-  }
-
- private:
-  // Exactly the same text, which one view of a name settles at once.
-  static bool SameSection(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && (a.data() == b.data() || a == b);
-  }
-
-  std::span<const IniKey> wanted_;
-  // Only the first count_ of each are ever read; a lookup asks for at most 64 keys
-  // (Searches refuses more before these are built).
-  std::uint8_t first_[64];  // the first key of each run, which names its section
-  std::uint64_t keys_[64];  // the keys of each run, one bit apiece
-  std::size_t count_ = 0;
-};
+  return keys & among;
+}
 
 // A value into its slot, cut to its first kMaxIniValue units. ASCII bytes of an 8-bit
 // file are each one unit and need no decoding: when the first kMaxIniValue bytes are
@@ -110,56 +67,131 @@ void StoreValue(std::string_view value, const FileEncoding& encoding, IniValue& 
   slot = decoded;
 }
 
+// Whether the units spell a plain name (IniLookup), ASCII letters in either case.
+template <typename Unit>
+bool SpellsPlainName(const Unit* units, std::u16string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto unit = static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(units[i]));
+    if (unit != name[i] && FoldAscii(unit) != FoldAscii(name[i])) return false;
+  }
+  return true;
+}
+
+// A header, its blanks dropped, that is "[" a plain section name "]" and nothing
+// else: the name is known without cutting it out. The keys of the runs it names
+// among `among`, or nullopt when it names none that way (it may still name one with
+// blanks inside the brackets, in another letter case than plain ASCII, ...).
+template <typename Unit>
+std::optional<std::uint64_t> KeysOfPlainHeader(std::basic_string_view<Unit> line, const IniLookup& lookup,
+                                               std::uint64_t among) {
+  if (line.back() != ']') return std::nullopt;
+  std::uint64_t keys = 0;
+  for (std::size_t run = 0; run < lookup.Runs(); ++run) {
+    const std::u16string_view section = lookup.RunSection(run);
+    if ((lookup.RunKeys(run) & among) != 0 && lookup.IsPlainRun(run) && section.size() + 2 == line.size() &&
+        SpellsPlainName(line.data() + 1, section)) {
+      keys |= lookup.RunKeys(run);
+    }
+  }
+  if (keys == 0) return std::nullopt;
+  return keys & among;
+}
+
 // One line of the file, in the units its encoding is parsed in (in UTF-8 and
 // Windows-1252 every byte below 0x80 is the ASCII character itself and no byte of
 // another character is one, so those files are parsed on their bytes: the structure
 // is all ASCII, and only names that are not ASCII and the values taken are decoded).
-template <typename Unit>
-void ReadLine(std::basic_string_view<Unit> line, const FileEncoding& encoding, bool holdsNul,
-              std::span<const IniKey> wanted, const SectionRuns& sections, Searches& searches,
-              std::span<std::optional<IniValue>* const> values) {
-  using View = std::basic_string_view<Unit>;
-  line = StripBlanks(line);
-  if (line.empty()) return;
-  // A NUL is rare: the parts of a line without one need only their blanks dropped.
-  const auto clean = [holdsNul](View part) { return holdsNul ? Clean(part) : StripBlanks(part); };
-  if (const std::size_t close = line.front() == '[' ? line.rfind(']') : View::npos; close != View::npos) {
-    WithComparableName(clean(line.substr(1, close - 1)), encoding,
-                       [&](auto name) { searches.EnterSection(sections.KeysNamed(name, searches.Unseen())); });
-    return;
-  }
-  if (!searches.AnySearching()) return;  // a section no wanted key is in
-  const std::size_t equals = line.find('=');
-  WithComparableName(clean(line.substr(0, equals)), encoding, [&](auto name) {
-    for (std::uint64_t open = searches.SearchingNow(); open != 0; open &= open - 1) {
-      const auto i = static_cast<std::size_t>(std::countr_zero(open));
-      if (!SameName(name, wanted[i].key)) continue;
-      searches.Decide(i);  // the first key of the name decides, even one without "="
-      if (equals != View::npos) StoreValue(Unquote(clean(line.substr(equals + 1))), encoding, values[i]->emplace());
-    }
-  });
-}
+class LineReader {
+ public:
+  LineReader(const IniLookup& lookup, Searches& searches, std::span<std::optional<IniValue>* const> values)
+      : lookup_(lookup), searches_(searches), values_(values) {}
 
-void ReadLines(std::string_view bytes, std::span<const IniKey> wanted, const SectionRuns& sections, Searches& searches,
-               std::span<std::optional<IniValue>* const> values) {
+  template <typename Unit>
+  void Read(std::basic_string_view<Unit> line, const FileEncoding& encoding, bool holdsNul) {
+    using View = std::basic_string_view<Unit>;
+    encoding_ = &encoding;
+    holdsNul_ = holdsNul;
+    line = StripBlanks(line);
+    if (line.empty()) return;
+    if (const std::size_t close = line.front() == '[' ? line.rfind(']') : View::npos; close != View::npos) {
+      const std::uint64_t unseen = searches_.Unseen();
+      if (const std::optional<std::uint64_t> keys = KeysOfPlainHeader(line, lookup_, unseen)) {
+        searches_.EnterSection(*keys);
+        return;
+      }
+      WithComparableName(Clean(line.substr(1, close - 1)), encoding,
+                         [&](auto name) { searches_.EnterSection(KeysNamed(lookup_, name, unseen)); });
+      return;
+    }
+    if (!searches_.AnySearching()) return;  // a section no wanted key is in
+    if (ReadPlainKey(line)) return;
+    const std::size_t equals = line.find('=');
+    WithComparableName(Clean(line.substr(0, equals)), encoding, [&](auto name) {
+      for (std::uint64_t open = searches_.SearchingNow(); open != 0; open &= open - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(open));
+        if (!SameName(name, lookup_.wanted()[i].key)) continue;
+        searches_.Decide(i);  // the first key of the name decides, even one without "="
+        if (equals != View::npos) Store(i, line.substr(equals + 1));
+      }
+    });
+  }
+
+ private:
+  // A key line that starts with a plain name and "=" right after it: then that is the
+  // line's name, with no blank to drop (the line's were) and no "=" before. Every
+  // open key of the name takes the value; false when no open key starts the line so.
+  template <typename Unit>
+  bool ReadPlainKey(std::basic_string_view<Unit> line) {
+    bool found = false;
+    for (std::uint64_t open = searches_.SearchingNow() & lookup_.PlainKeys(); open != 0; open &= open - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(open));
+      const std::u16string_view key = lookup_.wanted()[i].key;
+      if (key.size() >= line.size() || line[key.size()] != '=' || !SpellsPlainName(line.data(), key)) continue;
+      searches_.Decide(i);
+      Store(i, line.substr(key.size() + 1));
+      found = true;
+    }
+    return found;
+  }
+
+  // The blanks around a name or value dropped; a NUL is rare, and only a line with one
+  // needs it looked for.
+  template <typename Unit>
+  std::basic_string_view<Unit> Clean(std::basic_string_view<Unit> part) const {
+    return holdsNul_ ? ini_syntax::Clean(part) : StripBlanks(part);
+  }
+  template <typename Unit>
+  void Store(std::size_t i, std::basic_string_view<Unit> value) const {
+    StoreValue(Unquote(Clean(value)), *encoding_, values_[i]->emplace());
+  }
+
+  const IniLookup& lookup_;
+  Searches& searches_;
+  std::span<std::optional<IniValue>* const> values_;
+  // Of the line being read.
+  const FileEncoding* encoding_ = nullptr;
+  bool holdsNul_ = false;
+};
+
+}  // namespace
+
+void ReadIniValues(std::string_view bytes, const IniLookup& lookup, std::span<std::optional<IniValue>* const> values) {
+  if (values.size() != lookup.wanted().size()) throw LookupMisuse("one value slot per wanted key");
+  for (std::optional<IniValue>* value : values) value->reset();
+  Searches searches(lookup.All());
+  // Lines before the first section header belong to a section with the empty name.
+  searches.EnterSection(KeysNamed(lookup, std::u16string_view(), searches.Unseen()));
   if (!searches.AnyOpen()) return;
+  LineReader reader(lookup, searches, values);
   ForEachLine(bytes, [&](auto line, const FileEncoding& encoding, bool holdsNul) {
-    ReadLine(line, encoding, holdsNul, wanted, sections, searches, values);
+    reader.Read(line, encoding, holdsNul);
     return searches.AnyOpen();
   });
 }
 
-}  // namespace
-
 void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
                    std::span<std::optional<IniValue>* const> values) {
-  if (values.size() != wanted.size()) throw LookupMisuse("one value slot per wanted key");
-  for (std::optional<IniValue>* value : values) value->reset();
-  Searches searches(wanted.size());
-  const SectionRuns sections(wanted);
-  // Lines before the first section header belong to a section with the empty name.
-  searches.EnterSection(sections.KeysNamed(std::u16string_view(), searches.Unseen()));
-  ReadLines(bytes, wanted, sections, searches, values);
+  ReadIniValues(bytes, IniLookup(wanted), values);
 }
 
 std::string_view IniWholeLines(std::string_view bytes) {

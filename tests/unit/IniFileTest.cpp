@@ -13,6 +13,7 @@ using gateway::IniKey;
 using gateway::ReadIniValue;
 using gateway::ReadIniValues;
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -80,6 +81,51 @@ TEST(IniFile, FirstSectionAndFirstKeyOfANameWin) {
           {u"A]", u"B", u"2"},                 // the name runs to the last "]"
           {u"N", u"V", u"a "},                 // NUL ends name and value
       });
+}
+
+// A header or key line written exactly as a plain ASCII name is asked for is matched
+// at its start; every other way of writing it is read by cutting the name out. Both
+// give the same values: each line here against the same keys, in a file of its own.
+TEST(IniFile, PlainAndOtherwiseWrittenLinesReadAlike) {
+  struct Line {
+    std::string_view lines;
+    std::optional<std::u16string> value;  // of [LOGIN] LOGIN
+  };
+  const Line cases[] = {
+      {"[LOGIN]\nLOGIN=a"sv, u"a"},
+      {"[login]\nlogin=a"sv, u"a"},
+      {"[LoGiN]\nlOgIn=a"sv, u"a"},
+      {"[ LOGIN\t]\nLOGIN =a"sv, u"a"},
+      {"[LOGIN]\n\t LOGIN\v= a \f"sv, u"a"},
+      {"[LOGIN]\nLOGIN=\"a\""sv, u"a"},
+      {"[LOGIN]\nLOGIN==a"sv, u"=a"},
+      {"[LOGIN]\nLOGIN="sv, u""},
+      {"[LOGIN]\nLOGIN"sv, std::nullopt},
+      {"[LOGIN]\nLOGINS=a"sv, std::nullopt},
+      {"[LOGIN]\nLOGI=a"sv, std::nullopt},
+      {"[LOGIN]\nLOG IN=a"sv, std::nullopt},
+      {"[LOGIN]\nL\xC3\x93GIN=a"sv, std::nullopt},
+      {"[LOGIN] x\nLOGIN=a"sv, u"a"},  // the name runs to the last "]"
+      {"[LOGIN]]\nLOGIN=a"sv, std::nullopt},
+      {"[LOGINS]\nLOGIN=a"sv, std::nullopt},
+      {"[LOGIN\nLOGIN=a"sv, std::nullopt},
+      {"[LOGIN]\nLOGIN=a\0b"sv, u"a"},
+      {"[LOGIN]\nLOGIN\0=a"sv, u"a"},
+      {"[LOGIN]\nLOGIN=a\nLOGIN=b"sv, u"a"},
+      {"[LOGIN]\nlogin\nLOGIN=b"sv, std::nullopt},
+  };
+  for (const Line& c : cases) {
+    SCOPED_TRACE(std::string(c.lines));
+    // Among keys whose names are not plain (blanks at an end, "=", not ASCII), which
+    // are only ever matched by cutting the name out, and next to the key asked twice.
+    ExpectValues(c.lines, {
+                              {u"LOGIN", u"LOGIN", c.value},
+                              {u"LOGIN", u"LOGIN ", std::nullopt},
+                              {u"LOGIN", u"LOGIN=a", std::nullopt},
+                              {u"LOGIN", u"\u00D3", std::nullopt},
+                              {u"login", u"login", c.value},
+                          });
+  }
 }
 
 // Lines are scanned eight bytes at a time: a control character at any place of a long
