@@ -4,6 +4,7 @@
 // nothing on it. The keys come section by section; a header is compared once with
 // each run of keys that share a section. A name that is plain ASCII, nearly every
 // one, is matched right at the start of a line (see IniFile.cpp).
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -35,23 +36,26 @@ class IniLookup {
   constexpr explicit IniLookup(std::span<const IniKey> wanted) : wanted_(wanted) {
     if (wanted.size() > kMaxKeys) throw LookupMisuse("an INI lookup asks for more than 64 keys");
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-      if (runs_ == 0 || !SameText(wanted[i].section, wanted[runStart_[runs_ - 1]].section)) {
+      if (runs_ == 0 || !SameText(wanted[i].section, RunSection(runs_ - 1))) {
         if (IsPlainName(wanted[i].section, false)) plainRuns_ |= Bit(runs_);
-        runStart_[runs_++] = static_cast<std::uint8_t>(i);
+        ++runs_;
       }
+      runKeys_[runs_ - 1] |= Bit(i);
       if (IsPlainName(wanted[i].key, true)) plainKeys_ |= Bit(i);
     }
-    runStart_[runs_] = static_cast<std::uint8_t>(wanted.size());
   }
 
   std::span<const IniKey> wanted() const { return wanted_; }
   // One bit for each wanted key.
-  std::uint64_t All() const { return Below(wanted_.size()); }
+  std::uint64_t All() const { return wanted_.size() == kMaxKeys ? ~std::uint64_t{0} : Bit(wanted_.size()) - 1; }
 
   std::size_t Runs() const { return runs_; }
-  std::u16string_view RunSection(std::size_t run) const { return wanted_[runStart_[run]].section; }
+  // The section of a run, named by its first key.
+  constexpr std::u16string_view RunSection(std::size_t run) const {
+    return wanted_[static_cast<std::size_t>(std::countr_zero(runKeys_[run]))].section;
+  }
   // The keys of one run, one bit apiece.
-  std::uint64_t RunKeys(std::size_t run) const { return Below(runStart_[run + 1]) & ~Below(runStart_[run]); }
+  std::uint64_t RunKeys(std::size_t run) const { return runKeys_[run]; }
 
   // Names matched at a line's start: each unit ASCII and not NUL, no blank at either
   // end, and for a key no "=" (the first "=" of a line ends its name).
@@ -60,8 +64,6 @@ class IniLookup {
 
  private:
   static constexpr std::uint64_t Bit(std::size_t i) { return std::uint64_t{1} << i; }
-  // The bits below bit n.
-  static constexpr std::uint64_t Below(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : Bit(n) - 1; }
 
   // Exactly the same text, which one view of a name settles at once (views of
   // different names are not compared by address at compile time).
@@ -78,7 +80,7 @@ class IniLookup {
   }
 
   std::span<const IniKey> wanted_;
-  std::uint8_t runStart_[kMaxKeys + 1] = {};  // the first key of each run, and after the last the end
+  std::uint64_t runKeys_[kMaxKeys] = {};  // the keys of each run; only the first runs_ are used
   std::size_t runs_ = 0;
   std::uint64_t plainRuns_ = 0;  // one bit per run
   std::uint64_t plainKeys_ = 0;  // one bit per key
