@@ -1,5 +1,7 @@
 #include "BodyCharset.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "CharsetNames.h"
@@ -14,13 +16,29 @@ std::string_view Unquoted(std::string_view value) {
   return value;
 }
 
+// Whether the text starts with "charset=", the letters in either case: the parameter
+// nearly every reply names its charset by, written as it nearly always is. Its name is
+// then known without looking for the "=" (it has none before) or dropping blanks.
+bool StartsWithCharsetEquals(std::string_view text) {
+  static constexpr char kCharsetEquals[8] = {'c', 'h', 'a', 'r', 's', 'e', 't', '='};
+  static constexpr char kLetters[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', '\0'};  // 0x20 lowers a letter
+  if (text.size() < sizeof kCharsetEquals) return false;
+  std::uint64_t start, wanted, letters;
+  std::memcpy(&start, text.data(), sizeof start);
+  std::memcpy(&wanted, kCharsetEquals, sizeof wanted);
+  std::memcpy(&letters, kLetters, sizeof letters);
+  return (start | letters) == wanted;
+}
+
 // The value of the first charset parameter; the media type before the first ";" is skipped.
 std::optional<std::string_view> CharsetParameter(std::string_view contentType) {
   std::size_t next = contentType.find(';');
   while (next != std::string_view::npos) {
     contentType.remove_prefix(next + 1);
+    while (!contentType.empty() && IsSpaceOrTab(contentType.front())) contentType.remove_prefix(1);
     next = contentType.find(';');
     const std::string_view parameter = contentType.substr(0, next);
+    if (StartsWithCharsetEquals(parameter)) return Unquoted(TrimBlanks(parameter.substr(8)));
     const std::size_t equals = parameter.find('=');
     if (equals != std::string_view::npos && EqualsIgnoringCase(TrimBlanks(parameter.substr(0, equals)), "charset")) {
       return Unquoted(TrimBlanks(parameter.substr(equals + 1)));

@@ -73,6 +73,10 @@ TEST(ReadReply, CharsetOfContentType) {
       {"text/plain; charset=koi8-r", "\xE9", "И"},  // by the system's converter
       {"text/plain; charset=x-unknown", "\xE9", "é"},
       {"charset=utf-8", "\xC3\xA9", "Ã©"},  // no parameter without a media type before it
+      {"text/plain; format=flowed;\t CharSet=utf-8 ", "\xC3\xA9", "é"},
+      {"text/plain; charset\x1Dutf-8", "\xC3\xA9", "Ã©"},  // one byte short of "charset=" in another case
+      {"text/plain; charse=utf-8; charset", "\xC3\xA9", "Ã©"},
+      {"text/plain; charsets=utf-8", "\xC3\xA9", "Ã©"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.contentType);
