@@ -78,6 +78,7 @@ bool HeaderFields::Read(ReplyReader& reader, HeadBudget& budget) {
     const std::string_view value = TrimBlanks(line.substr(colon + 1));
     Field& field = fields_[count_++];
     field.kind = *kind;
+    kinds_ |= KindBit(*kind);
     field.value = static_cast<std::uint32_t>(bytes_.size());
     field.valueSize = static_cast<std::uint32_t>(value.size());
     bytes_.Append(value);

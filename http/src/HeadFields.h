@@ -80,10 +80,12 @@ class HeaderFields {
   void Clear() {
     bytes_.Clear();
     count_ = 0;
+    kinds_ = 0;
     lastKept_ = false;
   }
   // The first field of that kind, its value trimmed.
   std::optional<std::string_view> Find(UsedField kind) const {
+    if (!Has(kind)) return std::nullopt;
     for (std::size_t i = 0; i < count_; ++i) {
       if (fields_[i].kind == kind) return View(fields_[i]);
     }
@@ -93,6 +95,7 @@ class HeaderFields {
   // one list spread over several lines. Nothing is collected, so nothing allocated.
   template <class Visit>
   void ForEachValue(UsedField kind, Visit visit) const {
+    if (!Has(kind)) return;
     for (std::size_t i = 0; i < count_; ++i) {
       if (fields_[i].kind == kind) visit(View(fields_[i]));
     }
@@ -104,6 +107,10 @@ class HeaderFields {
     std::uint32_t value, valueSize;
     UsedField kind;
   };
+  // Whether a field of that kind came: most replies have no Location and no
+  // Transfer-Encoding, and asking for them then looks at no field.
+  bool Has(UsedField kind) const { return (kinds_ & KindBit(kind)) != 0; }
+  static std::uint8_t KindBit(UsedField kind) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind)); }
   std::string_view View(const Field& field) const {
     return std::string_view(bytes_.data() + field.value, field.valueSize);
   }
@@ -112,7 +119,8 @@ class HeaderFields {
   // The head budget lets no reply have more field lines than this.
   std::array<Field, kMaxHeaderLines> fields_;  // only the first count_ are ever read
   std::size_t count_ = 0;
-  bool lastKept_ = false;  // the last field line was a used field, which a continuation line extends
+  std::uint8_t kinds_ = 0;  // one bit for each kind among the fields
+  bool lastKept_ = false;   // the last field line was a used field, which a continuation line extends
 };
 
 struct ReplyHead {
