@@ -88,15 +88,15 @@ bool HeaderFields::Read(ReplyReader& reader, HeadBudget& budget) {
 int ParseStatusCode(std::string_view statusLine) {
   const std::size_t space = statusLine.find(' ');
   if (space == std::string_view::npos) return -1;
-  std::string_view code = statusLine.substr(space + 1);
-  code = code.substr(0, code.find(' '));
-  if (code.empty() || code.size() > kMaxStatusDigits) return -1;
+  // The code runs to the next space or the end; read as it is looked for.
+  std::size_t digits = 0;
   int value = 0;
-  for (const char c : code) {
-    if (c < '0' || c > '9') return -1;
+  for (std::size_t i = space + 1; i < statusLine.size() && statusLine[i] != ' '; ++i) {
+    const char c = statusLine[i];
+    if (c < '0' || c > '9' || ++digits > kMaxStatusDigits) return -1;
     value = value * 10 + (c - '0');
   }
-  return value;
+  return digits == 0 ? -1 : value;
 }
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view what) {

@@ -102,6 +102,9 @@ TEST(ReadReply, FailureByStatusIsTheStatusLineAsReceived) {
       {"HTTP/1.1 600 Beyond\r\n\r\n", "HTTP/1.1 600 Beyond"},
       {"HTTP/1.1 OK\r\n\r\n", "HTTP/1.1 OK"},
       {"HTTP/1.1 2OO OK\r\n\r\n", "HTTP/1.1 2OO OK"},
+      {"HTTP/1.1  200 OK\r\n\r\n", "HTTP/1.1  200 OK"},              // the code follows the first space
+      {"HTTP/1.1 0000000200 OK\r\n\r\n", "HTTP/1.1 0000000200 OK"},  // more than nine digits
+      {"HTTP/1.1 \r\n\r\n", "HTTP/1.1 "},
       {"garbage\r\n\r\n", "garbage"},
       {"HTTP/1.1 404 N\xC3\xA3o\r\n\r\n", "HTTP/1.1 404 N??o"},
       // The body of a failure is read; when that goes wrong the status line still says more.
@@ -112,6 +115,11 @@ TEST(ReadReply, FailureByStatusIsTheStatusLineAsReceived) {
     SCOPED_TRACE(c.expected);
     ExpectReply(c.bytes, "failure: " + c.expected);
   }
+}
+
+TEST(ReadReply, StatusCodeOfUpToNineDigitsToTheNextSpaceOrTheEnd) {
+  ExpectReply("HTTP/1.1 000000200 OK\r\nContent-Length: 2\r\n\r\nid", "id");
+  ExpectReply("HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nid", "id");
 }
 
 namespace {
