@@ -13,10 +13,9 @@ constexpr std::size_t kMaxStatusDigits = 9;
 
 }  // namespace
 
-void HeadBudget::Take(std::string_view line) {
-  if (++lines_ > kMaxHeaderLines) throw Failure(Reason::kMaxHeaderCount);
-  bytes_ += line.size();
-  if (bytes_ > kMaxHeaderBytes) throw Failure(Reason::kMaxHeaderSize);
+void HeadBudget::Exceeded() const {
+  if (lines_ > kMaxHeaderLines) throw Failure(Reason::kMaxHeaderCount);
+  throw Failure(Reason::kMaxHeaderSize);
 }
 
 void FieldBytes::AppendToHeap(std::string_view bytes) {

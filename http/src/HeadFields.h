@@ -30,9 +30,15 @@ inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // Lines and bytes of head lines left for the rest of one reply.
 class HeadBudget {
  public:
-  void Take(std::string_view line);
+  // Inline: it runs for every head line, and only a line over a limit leaves it.
+  void Take(std::string_view line) {
+    bytes_ += line.size();
+    if (++lines_ > kMaxHeaderLines || bytes_ > kMaxHeaderBytes) Exceeded();
+  }
 
  private:
+  [[noreturn]] void Exceeded() const;  // the failure of the limit gone over, the count first
+
   std::size_t lines_ = 0;
   std::size_t bytes_ = 0;
 };
