@@ -85,13 +85,14 @@ std::optional<std::string_view> AnnouncedLength(const HeaderFields& fields) {
   std::optional<std::string_view> agreed;
   fields.ForEachValue(UsedField::kContentLength, [&agreed](std::string_view list) {
     for (;;) {
-      const std::size_t comma = list.find(',');
+      // A length is a few digits: a plain scan costs less than a call to the library.
+      const std::size_t comma = static_cast<std::size_t>(std::find(list.begin(), list.end(), ',') - list.begin());
       const std::string_view element = TrimBlanks(list.substr(0, comma));
       if (!element.empty()) {
         if (agreed && *agreed != element) throw Failure(Reason::kConflictingContentLength);
         agreed = element;
       }
-      if (comma == std::string_view::npos) break;
+      if (comma == list.size()) break;
       list.remove_prefix(comma + 1);
     }
   });
