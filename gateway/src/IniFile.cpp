@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <exception>
 #include <type_traits>
 
 #include "IniLookup.h"
@@ -160,9 +159,11 @@ class LineReader {
   std::basic_string_view<Unit> Clean(std::basic_string_view<Unit> part) const {
     return holdsNul_ ? ini_syntax::Clean(part) : StripBlanks(part);
   }
+  // The value runs to the end of the line, whose blanks at the end are gone already.
   template <typename Unit>
   void Store(std::size_t i, std::basic_string_view<Unit> value) const {
-    StoreValue(Unquote(Clean(value)), *encoding_, values_[i]->emplace());
+    value = holdsNul_ ? ini_syntax::Clean(value) : StripLeadingBlanks(value);
+    StoreValue(Unquote(value), *encoding_, values_[i]->emplace());
   }
 
   const IniLookup& lookup_;

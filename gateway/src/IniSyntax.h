@@ -126,8 +126,13 @@ void WithComparableName(std::string_view name, const FileEncoding& encoding, Use
 // Always inline: it runs on every line and on each name and value, mostly to find
 // nothing to drop, which costs less than the call.
 template <typename Unit>
-[[gnu::always_inline]] inline std::basic_string_view<Unit> StripBlanks(std::basic_string_view<Unit> text) {
+[[gnu::always_inline]] inline std::basic_string_view<Unit> StripLeadingBlanks(std::basic_string_view<Unit> text) {
   while (!text.empty() && IsIniBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+template <typename Unit>
+[[gnu::always_inline]] inline std::basic_string_view<Unit> StripBlanks(std::basic_string_view<Unit> text) {
+  text = StripLeadingBlanks(text);
   while (!text.empty() && IsIniBlank(text.back())) text.remove_suffix(1);
   return text;
 }
