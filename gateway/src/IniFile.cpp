@@ -66,16 +66,6 @@ void StoreValue(std::string_view value, const FileEncoding& encoding, IniValue& 
   slot = decoded;
 }
 
-// Whether the units spell a plain name (IniLookup), ASCII letters in either case.
-template <typename Unit>
-bool SpellsPlainName(const Unit* units, std::u16string_view name) {
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto unit = static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(units[i]));
-    if (unit != name[i] && FoldAscii(unit) != FoldAscii(name[i])) return false;
-  }
-  return true;
-}
-
 // A header, its blanks dropped, that is "[" a plain section name "]" and nothing
 // else: the name is known without cutting it out. The keys of the runs it names
 // among `among`, or nullopt when it names none that way (it may still name one with
@@ -88,7 +78,7 @@ std::optional<std::uint64_t> KeysOfPlainHeader(std::basic_string_view<Unit> line
   for (std::size_t run = 0; run < lookup.Runs(); ++run) {
     const std::u16string_view section = lookup.RunSection(run);
     if ((lookup.RunKeys(run) & among) != 0 && lookup.IsPlainRun(run) && section.size() + 2 == line.size() &&
-        SpellsPlainName(line.data() + 1, section)) {
+        SameName(std::basic_string_view<Unit>(line.data() + 1, section.size()), section)) {
       keys |= lookup.RunKeys(run);
     }
   }
@@ -145,7 +135,9 @@ class LineReader {
     for (std::uint64_t open = searches_.SearchingNow() & lookup_.PlainKeys(); open != 0; open &= open - 1) {
       const auto i = static_cast<std::size_t>(std::countr_zero(open));
       const std::u16string_view key = lookup_.wanted()[i].key;
-      if (key.size() >= line.size() || line[key.size()] != '=' || !SpellsPlainName(line.data(), key)) continue;
+      if (key.size() >= line.size() || line[key.size()] != '=' ||
+          !SameName(std::basic_string_view<Unit>(line.data(), key.size()), key))
+        continue;
       searches_.Decide(i);
       Store(i, line.substr(key.size() + 1));
       found = true;

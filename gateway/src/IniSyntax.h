@@ -102,8 +102,8 @@ template <typename Unit>
 bool SameName(std::basic_string_view<Unit> name, std::u16string_view wanted) {
   if (name.size() != wanted.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(name[i])) == wanted[i]) continue;
-    if (FoldAscii(name[i]) != FoldAscii(wanted[i])) return false;
+    const auto unit = static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(name[i]));
+    if (unit != wanted[i] && FoldAscii(unit) != FoldAscii(wanted[i])) return false;
   }
   return true;
 }
