@@ -6,7 +6,6 @@
 #include "boundary/HostString.h"
 #include "boundary/OutcomeTexts.h"
 #include "gateway/regSMS.h"
-#include "http/Failure.h"
 #include "text/Charsets.h"
 #include "text/Text.h"
 
@@ -15,15 +14,14 @@ namespace {
 
 constexpr std::u16string_view kCallPrefix = u"Mivora.dll erro: ";
 
-// Steps of one call; the checks write what the host's Retorno receives.
-std::int32_t RunCall(const HeldInput& number, const HeldInput& message, std::u16string& retorno) {
+// The steps of one call in order, each writing the outcome the host receives: a
+// check that refuses ends the call, and after the send its verdict is ComErro.
+bool RunCall(const HeldInput& number, const HeldInput& message, std::u16string& outcome) {
   gateway::regSMS record;
-  if (!record.ValidaTelefone(number.Units(), retorno)) return 0;
-  if (!record.ValidaMensagem(message.Units(), retorno)) return 0;
-  std::u16string outcome;
+  if (!record.ValidaTelefone(number.Units(), outcome)) return false;
+  if (!record.ValidaMensagem(message.Units(), outcome)) return false;
   record.Mivora(outcome);
-  retorno = std::move(outcome);
-  return record.ComErro ? 0 : 1;
+  return !record.ComErro;
 }
 
 }  // namespace
@@ -33,21 +31,16 @@ std::int32_t SendSMS(const char16_t* number, const char16_t* message, char16_t**
   const HeldInput heldMessage(message);
   try {
     std::u16string outcome;
-    std::int32_t result;
+    bool sent = false;
     try {
-      result = RunCall(heldNumber, heldMessage, outcome);
-    } catch (const http::Failure& failure) {
-      result = 0;
-      outcome = text::Join({kCallPrefix, failure.message()});
-    } catch (const std::exception& failure) {
-      result = 0;
+      sent = RunCall(heldNumber, heldMessage, outcome);
+    } catch (const std::exception& failure) {  // what the send does not catch itself: resources and the like
       outcome = text::Join({kCallPrefix, text::DecodeLatin1(failure.what())});
     } catch (...) {
-      result = 0;
       outcome = text::Join({kCallPrefix, u"falha desconhecida."});
     }
     AssignRetorno(retorno, outcome);
-    return result;
+    return sent ? 1 : 0;
   } catch (...) {
     // Not even the outcome text could be made (out of memory): Retorno keeps its value.
     return 0;

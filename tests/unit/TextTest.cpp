@@ -16,12 +16,6 @@ TEST(Text, TrimRemovesUnitsUpTo32AtBothEndsOnly) {
   EXPECT_EQ(Trim(u""), u"");
 }
 
-TEST(Text, ReplaceAllIsLeftToRightAndNotRescanned) {
-  EXPECT_EQ(ReplaceAll(u"a  b", u" ", u"+"), u"a++b");
-  EXPECT_EQ(ReplaceAll(u"aaa", u"aa", u"a"), u"aa");
-  EXPECT_EQ(ReplaceAll(u"xAx", u"a", u"b"), u"xAx");
-}
-
 TEST(Text, JoinPutsThePartsInOrder) { EXPECT_EQ(Join({u"a", u"", u"bc"}), u"abc"); }
 
 // Texts held inside an object: every length on both sides of the inline storage, each

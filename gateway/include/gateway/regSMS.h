@@ -17,8 +17,10 @@ inline constexpr std::size_t kNumberLength = 10;
 
 struct regSMS {
   // The two fields the checks bound are held in the record itself: storing them allocates nothing.
-  text::BoundedText<kNumberLength> Telefone;      // destination number exactly as the host gave it
-  text::BoundedText<kMaxMessageLength> Mensagem;  // trimmed text with every space turned into "+"
+  text::BoundedText<kNumberLength> Telefone;  // destination number exactly as the host gave it
+  // The trimmed text with every space turned into "+". The send never reads it: kept
+  // for the record's shape, while the request is built from TrimmedMessage below.
+  text::BoundedText<kMaxMessageLength> Mensagem;
   // The same trimmed text with its spaces: only here can a literal "+" still be told
   // from a space, and the request sends the two differently. A view into the text
   // ValidaMensagem was given, which the caller keeps for the whole send (SendSMS

@@ -12,27 +12,25 @@
 
 namespace http {
 
-// Reads one reply and returns its body as text, or throws Failure with the text
-// the send operation reports:
+// Reads one reply and returns its body as text, or throws Failure with its reason
+// (the texts the host sees are made from the reasons in http/src/FailureText.cpp):
 //  - status and header lines are 7-bit text up to LF, a CR before it dropped;
 //    empty lines before a status line are skipped (each counts as a head line);
 //    one interim "100" reply is skipped each time it comes;
 //  - a non-empty Location (status other than 201), or a status outside 200-299:
-//    the body is read to its end and the status line as received is the failure
-//    (bytes above 127 in it shown as "?"); a failure while reading that body
-//    gives way to the status line, which says more;
+//    the body is read to its end and the failure is kStatus with the status line
+//    as received; a failure while reading that body gives way to the status line,
+//    which says more;
 //  - 204: the empty text; other 2xx: the body by chunked (when any
 //    Transfer-Encoding field lists it), Content-Length or close, decoded by the
 //    charset of Content-Type (UTF-8, ISO-8859-1, windows-1252, US-ASCII as
 //    windows-1252 by the library's tables; other registered names by the system's
 //    converter; anything else as ISO-8859-1), a byte-order mark at its start dropped;
-//  - "Connection Closed Gracefully." when the peer closes before the head is
-//    complete or inside a chunked body; "Max line length exceeded.",
-//    "Max header count exceeded.", "Max header size exceeded.",
-//    "Max body size exceeded." past the limits; "Invalid chunk size.";
-//    "Invalid chunk data." when a chunk's data is not followed by a line break;
-//    "Conflicting Content-Length." when Content-Length fields (or the elements of
-//    their lists) differ.
+//  - kClosedGracefully when the peer closes before the head is complete or inside
+//    a chunked body; kMaxLineLength, kMaxHeaderCount, kMaxHeaderSize and
+//    kMaxBodySize past the limits; kInvalidChunkSize; kInvalidChunkData when a
+//    chunk's data is not followed by a line break; kConflictingContentLength when
+//    Content-Length fields (or the elements of their lists) differ.
 std::u16string ReadReply(ByteSource& source);
 
 }  // namespace http

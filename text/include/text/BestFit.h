@@ -33,27 +33,4 @@ inline char NextBestFit(std::u16string_view text, std::size_t& i) {
   return BestFitChar(unit);
 }
 
-// True when every unit is below 0x80, so the reduction is a plain narrowing. One
-// pass without an early exit, which the compiler vectorises.
-inline bool IsAscii(std::u16string_view text) {
-  char16_t any = 0;
-  for (const char16_t unit : text) any |= unit;
-  return any < 0x80;
-}
-
-// Calls put(counterpart, unit) for each character of text in order: its ASCII
-// counterpart and its first unit as written. Text that is all ASCII, as nearly
-// everything on the wire is, takes a plain narrowing.
-template <class Put>
-void ForEachBestFit(std::u16string_view text, Put put) {
-  if (IsAscii(text)) {
-    for (const char16_t unit : text) put(static_cast<char>(unit), unit);
-    return;
-  }
-  for (std::size_t i = 0; i < text.size();) {
-    const char16_t unit = text[i];
-    put(NextBestFit(text, i), unit);
-  }
-}
-
 }  // namespace text

@@ -11,7 +11,6 @@ namespace text {
 constexpr bool IsBlank(char16_t unit) { return unit <= 32; }
 
 std::u16string_view Trim(std::u16string_view text);
-std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to);
 std::u16string Join(std::initializer_list<std::u16string_view> parts);
 
 }  // namespace text
