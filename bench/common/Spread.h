@@ -1,5 +1,5 @@
 #pragma once
-// The spread of a set of per-repetition figures (ratios, times): the extremes and
+// The spread of a set of figures (ratios of pairs, times): the extremes and
 // the quartiles, so a result is read as a range and never as one lucky number.
 #include <algorithm>
 #include <cstddef>
@@ -34,20 +34,11 @@ inline Spread SpreadOf(std::vector<double> values) {
   return spread;
 }
 
-// Per-repetition ratios ours[i] / theirs[i]: repetition i of both ran side by side.
-inline std::vector<double> Ratios(const std::vector<double>& ours, const std::vector<double>& theirs) {
-  std::vector<double> ratios;
-  for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
-    if (theirs[i] > 0) ratios.push_back(ours[i] / theirs[i]);
-  }
-  return ratios;
-}
-
-// "1.213 (quartiles 1.190-1.240, range 1.150-1.300, 15 repetitions)"
-inline std::string Describe(const Spread& s) {
+// "1.213 (quartiles 1.190-1.240, range 1.150-1.300, 15 pairs)"
+inline std::string Describe(const Spread& s, const char* what = "pairs") {
   char line[160];
-  std::snprintf(line, sizeof line, "%.3f (quartiles %.3f-%.3f, range %.3f-%.3f, %zu repetitions)", s.median, s.q1, s.q3,
-                s.min, s.max, s.count);
+  std::snprintf(line, sizeof line, "%.3f (quartiles %.3f-%.3f, range %.3f-%.3f, %zu %s)", s.median, s.q1, s.q3, s.min,
+                s.max, s.count, what);
   return line;
 }
 

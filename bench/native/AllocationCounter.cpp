@@ -13,7 +13,7 @@ void __libc_free(void* block);
 
 namespace {
 
-// Per thread, so the gateway thread of the benchmark is never counted.
+// Per thread: only the calling thread's own allocations count.
 thread_local bool counting = false;
 thread_local std::uint64_t allocations = 0;
 

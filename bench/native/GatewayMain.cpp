@@ -1,4 +1,4 @@
-// The benchmark's loopback gateway as a program of its own, for the Wine side:
+// The benchmark's loopback gateway as a program of its own, for both sides:
 //   mivora_bench_gateway PORT THREADS
 // Prints "listening" once it accepts connections and serves until SIGTERM or SIGINT.
 #include <signal.h>
@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
+#include "GatewayReply.h"
 #include "LoopbackGateway.h"
 
 int main(int argc, char** argv) {
@@ -20,9 +22,7 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before the threads start, so they inherit it
   try {
-    const bench::LoopbackGateway gateway(static_cast<unsigned short>(std::atoi(argv[1])),
-                                         "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n"
-                                         "Content-Length: 8\r\nConnection: close\r\n\r\n48151623",
+    const bench::LoopbackGateway gateway(static_cast<unsigned short>(std::atoi(argv[1])), std::string(bench::kReply),
                                          static_cast<unsigned>(std::atoi(argv[2])));
     std::printf("listening\n");
     std::fflush(stdout);

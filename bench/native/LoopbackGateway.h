@@ -2,6 +2,7 @@
 // The smallest gateway the benchmark can talk to: threads on 127.0.0.1 that each
 // accept a connection, read its request head, answer one fixed reply and close, so
 // that all the clients measured pay the same server cost and only their own differs.
+// It runs in a process of its own (GatewayMain.cpp), apart from every measured client.
 #include <atomic>
 #include <string>
 #include <thread>

@@ -1,8 +1,9 @@
 #pragma once
 // The clients the Wine side compares, each doing one complete GET of the same URL
 // over a new loopback connection from a 32-bit Windows process: SendSMS through
-// the real Mivora.dll, raw Winsock, raw Winsock that also reads Mivora.ini through
-// Win32 with its connect and reads bounded like ours, WinHTTP and WinINet.
+// the real Mivora.dll, raw Winsock, the floor (raw Winsock that reads Mivora.ini
+// and bounds its connect and reads with the very calls the library makes), WinHTTP
+// and WinINet.
 #include <string>
 
 #include "mivora.h"
@@ -40,7 +41,9 @@ class SendSmsClient : public Client {
   mivora_char* retorno_ = nullptr;
 };
 
-// Blocking connect, one send, reads up to the end of the reply, closesocket.
+// Without file and bounds: blocking connect, one send, reads up to the end of the
+// reply, closesocket. With them, the floor: the same work as one SendSMS and no
+// more (WinsockClients.cpp).
 class RawClient : public Client {
  public:
   RawClient(unsigned short port, bool withFileAndBounds);
@@ -50,7 +53,7 @@ class RawClient : public Client {
 
  private:
   unsigned short port_;
-  bool withFileAndBounds_;  // reads Mivora.ini; connect bounded by select, reads by SO_RCVTIMEO
+  bool withFileAndBounds_;  // reads Mivora.ini; non-blocking socket, connect and reads bounded by select
   std::string head_;
 };
 

@@ -1,13 +1,15 @@
 // The Wine side of the benchmark: a 32-bit Windows host that loads the real
 // Mivora.dll and times one complete SendSMS against raw Winsock (with and without
-// the file read and the bounds of a careful client), WinHTTP and WinINet, in one
-// process, interleaved: every repetition runs a batch of each client, in an order
-// that rotates from one repetition to the next. Then a threaded run: many threads
-// calling at once, SendSMS against the raw clients, in calls per second. Prints
-// each ratio with its spread over the repetitions. Not a test: bench/run.sh runs
-// it against bench/native's gateway, a Linux process beside Wine.
+// the file read and the bounds of the library's own steps), WinHTTP and WinINet, in
+// one process: in every repetition each peer runs in an adjacent pair with SendSMS
+// (bench/common/Pairs.h). Then a threaded run: many threads calling at once,
+// SendSMS against the raw clients, in calls per second, paired the same way. Prints
+// each ratio with its spread over the pairs. Not a test: bench/run.sh runs it
+// against bench/native's gateway, a Linux process beside Wine.
 //   mivora_wine_bench [--clients sendsms,raw,raw-file,winhttp,wininet] [--reps 15]
 //                     [--calls 200] [--threads 16] [--thread-reps 7] [--thread-calls 40]
+// With one client only, it makes one batch of --calls calls of it (after a warm-up)
+// and prints its time: bench/run.sh counts a client's wineserver requests so.
 #include <windows.h>
 
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "WinClients.h"
+#include "common/Pairs.h"
 #include "common/Spread.h"
 
 namespace {
@@ -114,10 +117,10 @@ std::unique_ptr<winbench::Client> MakeClient(const std::string& name, mivora_sen
 }
 
 const char* Label(const std::string& name, bool threaded) {
-  if (name == "raw") return threaded ? "raw Winsock (target >= 0.85)" : "raw Winsock";
+  if (name == "raw") return "raw Winsock, blocking, no file (less work than a call)";
   if (name == "raw-file") {
-    return threaded ? "raw Winsock + Mivora.ini read, bounded connect/read"
-                    : "raw Winsock + Mivora.ini read, bounded connect/read (target <= 1.05)";
+    return threaded ? "floor: raw Winsock + Mivora.ini read, the library's bounded steps"
+                    : "floor: raw Winsock + Mivora.ini read, the library's bounded steps (target <= 1.05)";
   }
   if (name == "winhttp") return "WinHTTP, session reused (target < 1)";
   if (name == "wininet") return "WinINet, session reused (target < 1)";
@@ -185,15 +188,21 @@ double TimeThreads(const std::string& name, mivora_send_fn send, int threads, in
   return threads * calls / Seconds(start, end);
 }
 
-void PrintRatios(const std::map<std::string, std::vector<double>>& values, const std::vector<std::string>& peers,
-                 bool threaded) {
-  const auto ours = values.find("sendsms");
-  if (ours == values.end()) return;
+// Ours and every peer's figures, then the ratio of each peer's pairs.
+void PrintPairs(const std::map<std::string, bench::PairedFigures>& figures, const std::vector<std::string>& peers,
+                bool threaded) {
+  std::vector<double> ours;
+  for (const auto& [peer, pair] : figures) ours.insert(ours.end(), pair.ours.begin(), pair.ours.end());
+  std::printf("  %-10s %s\n", "sendsms", bench::Describe(bench::SpreadOf(ours), "batches").c_str());
   for (const std::string& peer : peers) {
-    const auto theirs = values.find(peer);
-    if (peer == "sendsms" || theirs == values.end()) continue;
-    std::printf("  %-72s %s\n", Label(peer, threaded),
-                bench::Describe(bench::SpreadOf(bench::Ratios(ours->second, theirs->second))).c_str());
+    std::printf("  %-10s %s\n", peer.c_str(),
+                bench::Describe(bench::SpreadOf(figures.at(peer).theirs), "batches").c_str());
+  }
+  std::printf(threaded ? "SendSMS throughput / peer throughput, per adjacent pair:\n"
+                       : "SendSMS / peer, time per call, per adjacent pair:\n");
+  for (const std::string& peer : peers) {
+    std::printf("  %-84s %s\n", Label(peer, threaded),
+                bench::Describe(bench::SpreadOf(figures.at(peer).ratios)).c_str());
   }
 }
 
@@ -207,47 +216,45 @@ int main(int argc, char** argv) {
     std::map<std::string, std::unique_ptr<winbench::Client>> clients;
     for (const std::string& name : options.clients) clients[name] = MakeClient(name, send);
 
-    std::printf("Wine, one process, %d repetitions of %d calls per client, interleaved (clients: ", options.reps,
-                options.calls);
+    std::vector<std::string> peers;
+    for (const std::string& name : options.clients) {
+      if (name != "sendsms") peers.push_back(name);
+    }
+    if (options.clients.size() == 1) {
+      // One client alone, for counting what its calls cost (bench/run.sh): a warm-up, then one batch.
+      winbench::Client& client = *clients.begin()->second;
+      TimeBatch(client, 20);
+      std::printf("%s: %.3f us per call\n", options.clients.front().c_str(), TimeBatch(client, options.calls));
+      return 0;
+    }
+    if (clients.count("sendsms") == 0 || peers.empty()) throw std::runtime_error("--clients needs sendsms and a peer");
+    std::printf(
+        "Wine, one process, %d repetitions; in each, every peer in an adjacent pair with SendSMS, %d calls a "
+        "side (clients: ",
+        options.reps, options.calls);
     for (const std::string& name : options.clients) std::printf("%s ", name.c_str());
     std::printf(")\n");
     for (const std::string& name : options.clients) TimeBatch(*clients[name], 20);  // first calls load DLLs
-    std::map<std::string, std::vector<double>> times;
-    const std::size_t count = options.clients.size();
-    for (int rep = 0; rep < options.reps; ++rep) {
-      for (std::size_t k = 0; k < count; ++k) {
-        const std::string& name = options.clients[(k + rep) % count];
-        times[name].push_back(TimeBatch(*clients[name], options.calls));
-      }
-    }
+    const auto times = bench::RunPairs("sendsms", peers, options.reps, [&](const std::string& name) {
+      return TimeBatch(*clients[name], options.calls);
+    });
     std::printf("per call (us):\n");
-    for (const std::string& name : options.clients) {
-      std::printf("  %-10s %s\n", name.c_str(), bench::Describe(bench::SpreadOf(times[name])).c_str());
-    }
-    std::printf("SendSMS / peer, time per call, per repetition:\n");
-    PrintRatios(times, options.clients, false);
+    PrintPairs(times, peers, false);
 
     if (options.threads > 0) {
       std::vector<std::string> threaded;
-      for (const std::string& name : options.clients) {
-        if (name == "sendsms" || name == "raw" || name == "raw-file") threaded.push_back(name);
+      for (const std::string& name : peers) {
+        if (name == "raw" || name == "raw-file") threaded.push_back(name);
       }
-      if (threaded.size() > 1) {
-        std::map<std::string, std::vector<double>> rates;
+      if (!threaded.empty()) {
+        TimeThreads("sendsms", send, options.threads, 5);
         for (const std::string& name : threaded) TimeThreads(name, send, options.threads, 5);
-        for (int rep = 0; rep < options.threadReps; ++rep) {
-          for (std::size_t k = 0; k < threaded.size(); ++k) {
-            const std::string& name = threaded[(k + rep) % threaded.size()];
-            rates[name].push_back(TimeThreads(name, send, options.threads, options.threadCalls));
-          }
-        }
+        const auto rates = bench::RunPairs("sendsms", threaded, options.threadReps, [&](const std::string& name) {
+          return TimeThreads(name, send, options.threads, options.threadCalls);
+        });
         std::printf("\n%d threads at once, %d calls each, %d repetitions, calls per second:\n", options.threads,
                     options.threadCalls, options.threadReps);
-        for (const std::string& name : threaded) {
-          std::printf("  %-10s %s\n", name.c_str(), bench::Describe(bench::SpreadOf(rates[name])).c_str());
-        }
-        std::printf("SendSMS throughput / peer throughput, per repetition:\n");
-        PrintRatios(rates, threaded, true);
+        PrintPairs(rates, threaded, true);
       }
     }
   } catch (const std::exception& failure) {

@@ -9,39 +9,63 @@
 namespace winbench {
 namespace {
 
-constexpr DWORD kConnectTimeoutMs = 2000;
-constexpr DWORD kReadTimeoutMs = 3000;
+// The bounds of this build's library (cmake/Settings.cmake); on loopback no wait comes near them.
+constexpr DWORD kConnectTimeoutMs = MIVORA_CONNECT_TIMEOUT_MS;
+constexpr DWORD kReadTimeoutMs = MIVORA_READ_TIMEOUT_MS;
 
-// Mivora.ini by CreateFile, one ReadFile, CloseHandle: a file of the account's size is read whole at once.
+// Mivora.ini as the library reads it: CreateFile, GetFileType (only a disk file is
+// read), one ReadFile (a file of the account's size comes whole), CloseHandle.
 bool ReadIni() {
-  const HANDLE file = CreateFileW(L".\\Mivora.ini", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(L".\\Mivora.ini", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   char buffer[4096];
   DWORD got = 0;
-  const BOOL read = ReadFile(file, buffer, sizeof buffer, &got, nullptr);
+  const BOOL read = GetFileType(file) == FILE_TYPE_DISK && ReadFile(file, buffer, sizeof buffer, &got, nullptr);
   CloseHandle(file);
   return read && got > 0;
 }
 
-// Connects within the timeout: non-blocking connect, select, back to blocking.
-bool BoundedConnect(SOCKET s, const sockaddr_in& address) {
-  u_long on = 1;
-  if (ioctlsocket(s, FIONBIO, &on) != 0) return false;
-  if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-      WSAGetLastError() != WSAEWOULDBLOCK) {
-    return false;
-  }
+// Waits with select until s is ready, or for a connect has failed; false when the
+// wait ran out or failed.
+bool WaitFor(SOCKET s, bool connecting, DWORD timeoutMs, bool& failed) {
+  fd_set readable;
   fd_set writable;
-  fd_set failed;
+  fd_set refused;
+  FD_ZERO(&readable);
   FD_ZERO(&writable);
-  FD_ZERO(&failed);
-  FD_SET(s, &writable);
-  FD_SET(s, &failed);
-  timeval wait{static_cast<long>(kConnectTimeoutMs / 1000), static_cast<long>(kConnectTimeoutMs % 1000 * 1000)};
-  if (select(0, nullptr, &writable, &failed, &wait) != 1 || !FD_ISSET(s, &writable)) return false;
-  u_long off = 0;
-  return ioctlsocket(s, FIONBIO, &off) == 0;
+  FD_ZERO(&refused);
+  FD_SET(s, connecting ? &writable : &readable);
+  if (connecting) FD_SET(s, &refused);
+  timeval wait{static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000 * 1000)};
+  if (select(0, &readable, &writable, &refused, &wait) != 1) return false;
+  failed = FD_ISSET(s, &refused) != 0;
+  return true;
+}
+
+// The library's steps on a socket that stays non-blocking: connect, select for its
+// end, send, then read first and select only when nothing is there yet.
+std::size_t BoundedExchange(SOCKET s, const sockaddr_in& address, const std::string& head) {
+  u_long on = 1;
+  if (ioctlsocket(s, FIONBIO, &on) != 0) return 0;
+  if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    bool failed = false;
+    if (WSAGetLastError() != WSAEWOULDBLOCK || !WaitFor(s, true, kConnectTimeoutMs, failed) || failed) return 0;
+  }
+  if (send(s, head.data(), static_cast<int>(head.size()), 0) != static_cast<int>(head.size())) return 0;
+  std::size_t total = 0;
+  char buffer[4096];
+  while (total < kReplySize) {
+    const int n = recv(s, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      total += static_cast<std::size_t>(n);
+      continue;
+    }
+    bool failed = false;
+    if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK || !WaitFor(s, false, kReadTimeoutMs, failed)) break;
+  }
+  return total;
 }
 
 }  // namespace
@@ -85,29 +109,32 @@ void RawClient::BeginBatch() {
 void RawClient::EndBatch() { WSACleanup(); }
 
 bool RawClient::Call() {
-  if (withFileAndBounds_ && !ReadIni()) return false;
-  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return false;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port_);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool connected;
-  if (withFileAndBounds_) {
-    const DWORD wait = kReadTimeoutMs;
-    connected = BoundedConnect(s, address) &&
-                setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait) == 0;
-  } else {
-    connected = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  }
   std::size_t total = 0;
-  if (connected && send(s, head_.data(), static_cast<int>(head_.size()), 0) == static_cast<int>(head_.size())) {
-    char buffer[4096];
-    // Stops once the whole reply is in, as a client that reads Content-Length does.
-    for (int n; total < kReplySize && (n = recv(s, buffer, sizeof buffer, 0)) > 0;)
-      total += static_cast<std::size_t>(n);
+  if (withFileAndBounds_) {
+    if (!ReadIni()) return false;
+    // The socket as the library makes it: not inherited by child processes.
+    const SOCKET s =
+        WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) return false;
+    total = BoundedExchange(s, address, head_);
+    closesocket(s);
+  } else {
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return false;
+    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        send(s, head_.data(), static_cast<int>(head_.size()), 0) == static_cast<int>(head_.size())) {
+      char buffer[4096];
+      // Stops once the whole reply is in, as a client that reads Content-Length does.
+      for (int n; total < kReplySize && (n = recv(s, buffer, sizeof buffer, 0)) > 0;) {
+        total += static_cast<std::size_t>(n);
+      }
+    }
+    closesocket(s);
   }
-  closesocket(s);
   return total == kReplySize;
 }
 
