@@ -29,9 +29,10 @@ int HexDigit(char c) {
 std::string Decoded(std::string_view value) {
   std::string decoded;
   for (std::size_t i = 0; i < value.size(); ++i) {
-    const int byte = value[i] == '%' && i + 2 < value.size() && HexDigit(value[i + 1]) >= 0 && HexDigit(value[i + 2]) >= 0
-                         ? HexDigit(value[i + 1]) * 16 + HexDigit(value[i + 2])
-                         : -1;
+    const int byte =
+        value[i] == '%' && i + 2 < value.size() && HexDigit(value[i + 1]) >= 0 && HexDigit(value[i + 2]) >= 0
+            ? HexDigit(value[i + 1]) * 16 + HexDigit(value[i + 2])
+            : -1;
     if (value[i] == '+') {
       decoded += ' ';
     } else if (byte >= 0x20 && byte < 0x7F) {
