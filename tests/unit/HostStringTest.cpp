@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ConstantTextFromC.h"
 #include "boundary/HostString.h"
 #include "boundary/OutcomeTexts.h"
 #include "boundary/SendSMS.h"
@@ -90,17 +91,21 @@ MIVORA_CONSTANT_TEXT(kMessage, u"Ol\u00E1");
 
 TEST(SendSMS, ConstantTextsFromLiteralsAreReadAndLeftAsTheyAre) {
   const native_host::ScopedWorkDir noIniHere;
+  MIVORA_CONSTANT_TEXT(inBlock, u"1198765432");
   const struct {
     const mivora_char* number;
     std::u16string outcome;
-  } cases[] = {{kTenUnits, u"Arquivo Mivora.ini não existe."}, {kNineUnits, u"Número do celular inválido."}};
+  } cases[] = {{kTenUnits, u"Arquivo Mivora.ini não existe."},
+               {kNineUnits, u"Número do celular inválido."},
+               {inBlock, u"Arquivo Mivora.ini não existe."},
+               {ConstantNumberFromC(), u"Arquivo Mivora.ini não existe."}};
   for (const auto& c : cases) {
     char16_t* retorno = nullptr;
     EXPECT_EQ(boundary::SendSMS(c.number, kMessage, &retorno), 0);
     EXPECT_EQ(std::u16string(retorno), c.outcome);
     mivora_release_outcome(&retorno);
   }
-  for (const mivora_char* constant : {kTenUnits, kNineUnits, kMessage}) {
+  for (const mivora_char* constant : {kTenUnits, kNineUnits, kMessage, inBlock, ConstantNumberFromC()}) {
     const mivora_header& header = *mivora_header_of(constant);
     EXPECT_EQ(header.code_page, 1200);
     EXPECT_EQ(header.element_size, 2);
