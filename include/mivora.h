@@ -77,7 +77,7 @@ typedef struct mivora_header {
   uint16_t code_page;    /* 1200 for UTF-16 */
   uint16_t element_size; /* 2 for UTF-16; 1 for 8-bit text in code_page */
   int32_t ref_count;     /* -1 constant; 1 or more holders */
-  int32_t length;        /* elements, without the terminator */
+  int32_t length;        /* elements, without the terminator: the text ends here, a 0 inside counts */
 } mivora_header;
 
 /* The export, for hosts that link the import library or declare it themselves. */
