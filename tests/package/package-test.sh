@@ -5,7 +5,8 @@
 # into an empty folder, and its sendsms.exe sends one SMS under Wine through its
 # Mivora.dll to the gateway simulator. The DLL is the shipped one, built for the
 # real gateway: only [CONEXAO] in Mivora.ini points it at the simulator. Then the
-# package's README commands are run as written, in the unpacked folder: the C
+# package's README commands are run as written, in the unpacked folder: the quick
+# start's send (the Windows simulator starting sendsms.exe), the C
 # example built by MinGW for both bitnesses, the 32-bit import library made the
 # Microsoft way (by clang-cl and lld-link, which do what cl and link do), the C#
 # example by mcs, the Pascal example by Free Pascal when this build has a Windows
@@ -114,6 +115,30 @@ echo "outcome: $(tr -d '\r' <outcome.txt)"
 grep -q 'message to "1199998888"' simulator.txt || fail "the simulator saw no message"
 grep -qx '[0-9]\{3,\}' <(tr -d '\r' <outcome.txt) || fail "the outcome is not a message id"
 echo "=== The package sends through [CONEXAO] alone"
+
+# The quick start's one send, as the README writes it, from the package folder: the
+# Windows simulator starts sendsms.exe and stops when it ends. Its words are split as
+# a console splits them; only the port is this test's.
+echo "=== The quick start as written, on this test's port"
+quick='win32\mivora-simulator.exe --port 18090 --once -- win32\sendsms.exe 1199998888 "Olá, mundo"'
+grep -qxF -- "$quick" "$root/README.md" || fail "the README lacks the quick start's command: $quick"
+if [ -f "$root/win32/mivora-simulator.exe" ]; then
+  eval "words=(${quick//\\/\\\\})"
+  words=("${words[@]/#18090/$port}")
+  cp "$root/Mivora.ini.example" "$root/Mivora.ini"
+  printf '[CONEXAO]\r\nSERVIDOR=127.0.0.1:%s\r\n' "$port" >>"$root/Mivora.ini"
+  set +e
+  (cd "$root" && LC_ALL=C.UTF-8 "$wine" "${words[@]}") >quick.txt
+  status=$?
+  set -e
+  rm -f "$root/Mivora.ini"
+  tr -d '\r' <quick.txt
+  [ $status -eq 0 ] || fail "the quick start's send: exit status $status"
+  grep -qF 'texto: "Ola, mundo"' quick.txt || fail "the quick start's message did not arrive"
+  tr -d '\r' <quick.txt | grep -qx '[0-9]\{3,\}' || fail "the quick start printed no message id"
+else
+  echo "no win32/mivora-simulator.exe in the package: skipped"
+fi
 
 # A command of the README, run as written in the unpacked package's folder: it must
 # be in the README as one whole line.
