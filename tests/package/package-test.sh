@@ -170,6 +170,29 @@ readme_command "x86_64-w64-mingw32-gcc -std=c11 -Iinclude examples/c/send_sms.c 
 sends "win32/send_sms.exe" "" "$root/win32/send_sms.exe"
 sends "win64/send_sms.exe" --win64 "$root/win64/send_sms.exe"
 
+# The quick start's call, its lines as printed inside a main() of their own (the
+# #include above it), built as C11 with every warning an error: it sends.
+echo "=== The quick start's call, compiled and sending"
+snippet=$(awk '/^## Quick start/ { start = 1 } start && /^```c$/ { code = 1; next } code && /^```$/ { exit } code' \
+  "$root/README.md")
+[ -n "$snippet" ] || fail "the README's quick start has no C block"
+{
+  grep '^#include' <<<"$snippet"
+  echo 'int main(void) {'
+  grep -v '^#include' <<<"$snippet"
+  echo 'return enviado == 1 ? 0 : 1;'
+  echo '}'
+} >quick-start.c
+i686-w64-mingw32-gcc -std=c11 -Wall -Wextra -Wpedantic -Werror -I"$root/include" quick-start.c \
+  "$root/win32/Mivora.lib" -o "$root/win32/quick-start.exe" || fail "the quick start's call does not compile"
+set +e
+"$simulator" --port "$port" --once -- "$wine" "$root/win32/quick-start.exe" >simulator.txt
+status=$?
+set -e
+cat simulator.txt
+[ $status -eq 0 ] || fail "the quick start's call: exit status $status"
+grep -qF 'texto: "Ola, mundo"' simulator.txt || fail "the quick start's call sent no message"
+
 echo "=== The 32-bit import library made from examples/Mivora.def the Microsoft way"
 clang_cl=$(command -v clang-cl || command -v clang-cl-14 || true)
 lld_link=$(command -v lld-link || command -v lld-link-14 || true)
