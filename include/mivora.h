@@ -77,7 +77,7 @@ typedef struct mivora_header {
   uint16_t code_page;    /* 1200 for UTF-16 */
   uint16_t element_size; /* 2 for UTF-16; 1 for 8-bit text in code_page */
   int32_t ref_count;     /* -1 constant; 1 or more holders */
-  int32_t length;        /* elements, without the terminator */
+  int32_t length;        /* elements, without the terminator: the text ends here, a 0 inside counts */
 } mivora_header;
 
 /* The export, for hosts that link the import library or declare it themselves. */
@@ -86,6 +86,25 @@ typedef int32_t(MIVORA_CALL* mivora_send_fn)(const mivora_char* number, const mi
 #ifndef MIVORA_NO_PROTOTYPE
 MIVORA_API int32_t MIVORA_CALL SendSMS(const mivora_char* number, const mivora_char* message, mivora_char** retorno);
 #endif
+
+/* A constant text from a u"" literal, made at compile time: the header (ref_count
+ * -1, which the library never changes) and the literal's units in one static,
+ * read-only object. Declares `name`, a pointer to its first unit, at file or block
+ * scope, in C (C11) and C++:
+ *
+ *   MIVORA_CONSTANT_TEXT(number, u"1199998888");
+ *   int32_t sent = SendSMS(number, message, &retorno);
+ *
+ * Every text passed in needs the header in front of it. A bare literal
+ * (SendSMS(u"1199998888", ...)) has none: the library takes whatever bytes lie in
+ * front of it for a count and a length, and adds to a count that looks held, which
+ * in a literal's read-only memory crashes the program. Nothing to free. */
+#define MIVORA_CONSTANT_TEXT(name, literal)                                                                  \
+  static const struct {                                                                                      \
+    mivora_header header;                                                                                    \
+    mivora_char units[sizeof(literal) / sizeof(mivora_char)];                                                \
+  } name##_mivora_constant = {{1200, 2, -1, (int32_t)(sizeof(literal) / sizeof(mivora_char) - 1)}, literal}; \
+  static const mivora_char* const name = name##_mivora_constant.units
 
 static inline mivora_header* mivora_header_of(const void* text) {
   return (mivora_header*)((char*)(uintptr_t)text - sizeof(mivora_header));

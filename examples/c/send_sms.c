@@ -1,12 +1,16 @@
 /* send_sms: one SMS through Mivora.dll from C, linked against the library.
  *
- *   send_sms [--repeat N] NUMBER MESSAGE      (ASCII arguments, or UTF-8 on Linux)
+ *   send_sms [--repeat N] NUMBER [MESSAGE]    (ASCII arguments, or UTF-8 on Linux)
  *
  * --repeat sends N times, as a program sending in a loop does, and prints the last
- * outcome; its memory stays flat however many calls it makes.
+ * outcome; its memory stays flat however many calls it makes. Without MESSAGE it
+ * sends a greeting of its own.
  *
- * The arguments go in as 8-bit host strings in their code page; the library turns
- * them into UTF-16 itself. The outcome comes back as UTF-16 in Retorno, owned by
+ * Every text passed to SendSMS carries the host-string header in front of it. The
+ * arguments go in as 8-bit host strings in their code page, made at run time; the
+ * library turns them into UTF-16 itself. The greeting is a constant made at compile
+ * time from a u"" literal (MIVORA_CONSTANT_TEXT): never pass a bare literal, which
+ * has no header. The outcome comes back as UTF-16 in Retorno, owned by
  * the library: it is read here, never freed, and given back with
  * mivora_release_outcome (in a loop, memory then stays flat).
  *
@@ -31,6 +35,9 @@
 #else
 #define ARGUMENT_CODE_PAGE 65001 /* UTF-8 */
 #endif
+
+/* The message when none is given: count -1, in read-only memory, nothing to free. */
+MIVORA_CONSTANT_TEXT(greeting, u"Ol\u00E1! Primeiro SMS pelo Mivora.dll.");
 
 /* Writes a UTF-16 text as UTF-8 (a lone surrogate becomes U+FFFD). */
 static void put_utf8(const mivora_char* text, int32_t length) {
@@ -62,31 +69,31 @@ static void put_utf8(const mivora_char* text, int32_t length) {
 
 int main(int argc, char** argv) {
   mivora_char* number;
-  mivora_char* message;
+  mivora_char* message = NULL; /* made here from an argument, or the greeting */
   mivora_char* retorno = NULL; /* empty: the library replaces it with its outcome text */
   int32_t sent = 0;
   long times = 1;
   long i;
   char* end = NULL;
 
-  if (argc == 5 && strcmp(argv[1], "--repeat") == 0) {
+  if (argc >= 4 && strcmp(argv[1], "--repeat") == 0) {
     times = strtol(argv[2], &end, 10);
     if (*end != '\0' || times < 1) times = 0;
     argv += 2;
     argc -= 2;
   }
-  if (argc != 3 || times < 1) {
-    fputs("usage: send_sms [--repeat N] NUMBER MESSAGE\n", stderr);
+  if ((argc != 2 && argc != 3) || times < 1) {
+    fputs("usage: send_sms [--repeat N] NUMBER [MESSAGE]\n", stderr);
     return 2;
   }
   number = mivora_make_text8(argv[1], (int32_t)strlen(argv[1]), ARGUMENT_CODE_PAGE);
-  message = mivora_make_text8(argv[2], (int32_t)strlen(argv[2]), ARGUMENT_CODE_PAGE);
+  if (argc == 3) message = mivora_make_text8(argv[2], (int32_t)strlen(argv[2]), ARGUMENT_CODE_PAGE);
   for (i = 0; i < times; ++i) {
     /* retorno goes back in: the library frees the text it held and puts the new one there */
-    sent = SendSMS(number, message, &retorno);
+    sent = SendSMS(number, message != NULL ? message : greeting, &retorno);
   }
-  mivora_free_text(number); /* ours: the library gave its references back */
-  mivora_free_text(message);
+  mivora_free_text(number);  /* ours: the library gave its references back */
+  mivora_free_text(message); /* NULL when the greeting went: a constant is never freed */
 
   put_utf8(retorno, mivora_text_length(retorno)); /* the library's: read, never freed */
   putchar('\n');

@@ -81,6 +81,9 @@ void CheckRequests(Harness& harness) {
       {"literal plus", kIni, u"1+1 = 2, C++", normal + "1%2B1+%3D+2,+C%2B%2B"},
       {"backslash", kIni, u"C:\\pasta", normal + "C:%5Cpasta"},
       {"emoji is one ?", kIni, u"Oi \U0001F600!", normal + "Oi+%3F!"},
+      // The host's length says where a text ends: a 0 unit inside it is a character.
+      {"0 unit inside the length", kIni, std::u16string(u"a\0b", 3), normal + "a%00b"},
+      {"0 units at the ends are blanks", kIni, std::u16string(u"\0oi\0", 4), normal + "oi"},
       {"printable characters servers take as they are", kIni, u"Promo\u00E7\u00E3o \"Natal\" 50% <{|}>^`[]~'!*$@;:/,",
        normal + "Promocao+\"Natal\"+50%25+<{|}>^`[]~'!*$@;:/,"},
       {"typographic", kIni, u"\u201CPromo\u201D \u2013 a\u00E7\u00E3o\u2026 \u0141\u00F3d\u017A",
@@ -90,6 +93,8 @@ void CheckRequests(Harness& harness) {
            "Loja\xC2\xA0"
            "Centro"),
        u"a\u00A0b", "usuario=loja1&senha=segredo&de=Loja%20Centro&para=1198765432&texto=a+b"},
+      {"sender with accents and ?", Ini("loja1", "segredo", "Caf\xC3\xA9 S\xC3\xA3o Jo\xC3\xA3o? \xE2\x82\xAC"), u"oi",
+       "usuario=loja1&senha=segredo&de=Cafe%20Sao%20Joao%3F%20%3F&para=1198765432&texto=oi"},
       {"password with a space", Ini("loja1", "duas palavras", "Loja"), u"oi",
        "usuario=loja1&senha=duas%20palavras&de=Loja&para=1198765432&texto=oi"},
       {"password with plus", Ini("loja1", "a+b", "Loja"), u"oi",

@@ -5,7 +5,8 @@
 # into an empty folder, and its sendsms.exe sends one SMS under Wine through its
 # Mivora.dll to the gateway simulator. The DLL is the shipped one, built for the
 # real gateway: only [CONEXAO] in Mivora.ini points it at the simulator. Then the
-# package's README commands are run as written, in the unpacked folder: the C
+# package's README commands are run as written, in the unpacked folder: the quick
+# start's send (the Windows simulator starting sendsms.exe), the C
 # example built by MinGW for both bitnesses, the 32-bit import library made the
 # Microsoft way (by clang-cl and lld-link, which do what cl and link do), the C#
 # example by mcs, the Pascal example by Free Pascal when this build has a Windows
@@ -115,6 +116,30 @@ grep -q 'message to "1199998888"' simulator.txt || fail "the simulator saw no me
 grep -qx '[0-9]\{3,\}' <(tr -d '\r' <outcome.txt) || fail "the outcome is not a message id"
 echo "=== The package sends through [CONEXAO] alone"
 
+# The quick start's one send, as the README writes it, from the package folder: the
+# Windows simulator starts sendsms.exe and stops when it ends. Its words are split as
+# a console splits them; only the port is this test's.
+echo "=== The quick start as written, on this test's port"
+quick='win32\mivora-simulator.exe --port 18090 --once -- win32\sendsms.exe 1199998888 "Olá, mundo"'
+grep -qxF -- "$quick" "$root/README.md" || fail "the README lacks the quick start's command: $quick"
+if [ -f "$root/win32/mivora-simulator.exe" ]; then
+  eval "words=(${quick//\\/\\\\})"
+  words=("${words[@]/#18090/$port}")
+  cp "$root/Mivora.ini.example" "$root/Mivora.ini"
+  printf '[CONEXAO]\r\nSERVIDOR=127.0.0.1:%s\r\n' "$port" >>"$root/Mivora.ini"
+  set +e
+  (cd "$root" && LC_ALL=C.UTF-8 "$wine" "${words[@]}") >quick.txt
+  status=$?
+  set -e
+  rm -f "$root/Mivora.ini"
+  tr -d '\r' <quick.txt
+  [ $status -eq 0 ] || fail "the quick start's send: exit status $status"
+  grep -qF 'texto: "Ola, mundo"' quick.txt || fail "the quick start's message did not arrive"
+  tr -d '\r' <quick.txt | grep -qx '[0-9]\{3,\}' || fail "the quick start printed no message id"
+else
+  echo "no win32/mivora-simulator.exe in the package: skipped"
+fi
+
 # A command of the README, run as written in the unpacked package's folder: it must
 # be in the README as one whole line.
 readme_command() {
@@ -144,6 +169,29 @@ readme_command "i686-w64-mingw32-gcc -std=c11 -Iinclude examples/c/send_sms.c wi
 readme_command "x86_64-w64-mingw32-gcc -std=c11 -Iinclude examples/c/send_sms.c win64/Mivora.lib -o win64/send_sms.exe"
 sends "win32/send_sms.exe" "" "$root/win32/send_sms.exe"
 sends "win64/send_sms.exe" --win64 "$root/win64/send_sms.exe"
+
+# The quick start's call, its lines as printed inside a main() of their own (the
+# #include above it), built as C11 with every warning an error: it sends.
+echo "=== The quick start's call, compiled and sending"
+snippet=$(awk '/^## Quick start/ { start = 1 } start && /^```c$/ { code = 1; next } code && /^```$/ { exit } code' \
+  "$root/README.md")
+[ -n "$snippet" ] || fail "the README's quick start has no C block"
+{
+  grep '^#include' <<<"$snippet"
+  echo 'int main(void) {'
+  grep -v '^#include' <<<"$snippet"
+  echo 'return enviado == 1 ? 0 : 1;'
+  echo '}'
+} >quick-start.c
+i686-w64-mingw32-gcc -std=c11 -Wall -Wextra -Wpedantic -Werror -I"$root/include" quick-start.c \
+  "$root/win32/Mivora.lib" -o "$root/win32/quick-start.exe" || fail "the quick start's call does not compile"
+set +e
+"$simulator" --port "$port" --once -- "$wine" "$root/win32/quick-start.exe" >simulator.txt
+status=$?
+set -e
+cat simulator.txt
+[ $status -eq 0 ] || fail "the quick start's call: exit status $status"
+grep -qF 'texto: "Ola, mundo"' simulator.txt || fail "the quick start's call sent no message"
 
 echo "=== The 32-bit import library made from examples/Mivora.def the Microsoft way"
 clang_cl=$(command -v clang-cl || command -v clang-cl-14 || true)

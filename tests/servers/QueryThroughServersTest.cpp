@@ -49,9 +49,9 @@ TEST(QueryThroughNginxAndPhp, EveryCharacterInEveryValueArrivesAsWritten) {
   native_host::ScopedWorkDir work;
   const servers::NginxPhpGateway gateway(MIVORA_GATEWAY_PORT, kEchoScript);
   mivora_char* retorno = nullptr;
-  // A host text ends at a 0 unit, so the controls start at 1. Mivora.ini holds no
-  // line break, so the controls go only into the number and the message.
-  for (int code = 1; code < 128; ++code) {
+  // A host text ends where its length says: a 0 unit inside it is sent too. Mivora.ini
+  // holds no line break, so the controls go only into the number and the message.
+  for (int code = 0; code < 128; ++code) {
     const char c = static_cast<char>(code);
     const bool printable = code >= 32 && code < 127;
     const std::string inner = printable ? "a" + std::string(1, c) + "b" : "ab";

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "ConstantTextFromC.h"
 #include "boundary/HostString.h"
 #include "boundary/OutcomeTexts.h"
 #include "boundary/SendSMS.h"
 #include "fixtures/OutcomeTextsHeld.h"
+#include "harness/native/ScopedWorkDir.h"
 #include "mivora.h"
 
 using namespace boundary;
@@ -79,4 +81,37 @@ TEST(SendSMS, ResultIsZeroOrOneAndRetornoNeverEmpty) {
   EXPECT_EQ(boundary::SendSMS(number, nullptr, &retorno), 0);
   EXPECT_EQ(std::u16string(retorno), u"Número do celular inválido.");
   mivora_free_text(number);
+}
+
+// Texts a C or C++ host makes at compile time from a literal: read by their header,
+// never written (they live in read-only memory, where a write would crash the call).
+MIVORA_CONSTANT_TEXT(kTenUnits, u"1198765432");
+MIVORA_CONSTANT_TEXT(kNineUnits, u"119876543");
+MIVORA_CONSTANT_TEXT(kMessage, u"Ol\u00E1");
+
+TEST(SendSMS, ConstantTextsFromLiteralsAreReadAndLeftAsTheyAre) {
+  const native_host::ScopedWorkDir noIniHere;
+  MIVORA_CONSTANT_TEXT(inBlock, u"1198765432");
+  const struct {
+    const mivora_char* number;
+    std::u16string outcome;
+  } cases[] = {{kTenUnits, u"Arquivo Mivora.ini não existe."},
+               {kNineUnits, u"Número do celular inválido."},
+               {inBlock, u"Arquivo Mivora.ini não existe."},
+               {ConstantNumberFromC(), u"Arquivo Mivora.ini não existe."}};
+  for (const auto& c : cases) {
+    char16_t* retorno = nullptr;
+    EXPECT_EQ(boundary::SendSMS(c.number, kMessage, &retorno), 0);
+    EXPECT_EQ(std::u16string(retorno), c.outcome);
+    mivora_release_outcome(&retorno);
+  }
+  for (const mivora_char* constant : {kTenUnits, kNineUnits, kMessage, inBlock, ConstantNumberFromC()}) {
+    const mivora_header& header = *mivora_header_of(constant);
+    EXPECT_EQ(header.code_page, 1200);
+    EXPECT_EQ(header.element_size, 2);
+    EXPECT_EQ(header.ref_count, -1);
+    EXPECT_EQ(constant[header.length], u'\0');
+  }
+  EXPECT_EQ(mivora_text_length(kTenUnits), 10);
+  EXPECT_EQ(std::u16string(kMessage), u"Olá");
 }

@@ -176,7 +176,7 @@ class Check {
 
     Out(Field(u"Account",
               u"LOGIN and SENHA are checked only by the gateway, on a real send (--check sends "
-              u"nothing)"));
+              u"no SMS)"));
     for (const std::u16string& problem : problems_) Out(u"PROBLEM: " + problem + u"\n");
     Out(problems_.empty() ? u"Ready: SendSMS can read Mivora.ini and reach the gateway.\n"
                           : u"Not ready: " + Number(problems_.size()) + u" problem(s) above.\n");

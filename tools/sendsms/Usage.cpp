@@ -5,12 +5,14 @@
 namespace sendsms {
 
 std::u16string UsageText() {
-  return u"usage: sendsms NUMBER MESSAGE | --check | --version   (sendsms --help explains)\n";
+  return u"usage: sendsms NUMBER MESSAGE | --preview NUMBER MESSAGE | --check | --version   (sendsms --help "
+         u"explains)\n";
 }
 
 std::u16string HelpText() {
   const std::u16string library(LibraryFileName());
   return u"usage: sendsms NUMBER MESSAGE\n"
+         u"       sendsms --preview NUMBER MESSAGE\n"
          u"       sendsms --check\n"
          u"       sendsms --version\n"
          u"       sendsms --help\n"
@@ -26,7 +28,12 @@ std::u16string HelpText() {
          u"  MESSAGE  the text, at most 160 characters once blanks at both ends are removed;\n"
          u"           quote it so that it is one argument\n"
          u"  --       ends the options, for a NUMBER that starts with \"-\"\n"
-         u"  --check  sends nothing: shows the library and its version, the working\n"
+         u"  --preview  sends nothing: prints the request SendSMS would send now for\n"
+         u"           NUMBER and MESSAGE, built by the library's own code from Mivora.ini\n"
+         u"           (the password shown as ***), and the values the gateway reads:\n"
+         u"           accents dropped, other characters outside ASCII as \"?\". Exit\n"
+         u"           status 0, or 1 with the text SendSMS would answer instead\n"
+         u"  --check  sends no SMS: shows the library and its version, the working\n"
          u"           directory, the keys of Mivora.ini (never the password; a key the\n"
          u"           library does not read is shown as a possible misspelling), the\n"
          u"           gateway and timeouts in use and where each comes from, and tries\n"
@@ -49,10 +56,14 @@ std::u16string HelpText() {
          u"  LOGIN=your gateway user name\n"
          u"  SENHA=your gateway password\n"
          u"  FROM=the sender name shown to the recipient\n"
-         u"  [CONEXAO]   (optional: another gateway, other waits in milliseconds)\n"
-         u"  SERVIDOR=host:port   (or host, http://host[:port], https://host[:port])\n"
+         u"  ; optional: another gateway, other waits in milliseconds\n"
+         u"  [CONEXAO]\n"
+         u"  ; host:port, host, http://host[:port] or https://host[:port]\n"
+         u"  SERVIDOR=api.talviren.com.br:80\n"
          u"  TIMEOUT_CONEXAO=15000\n"
          u"  TIMEOUT_RESPOSTA=30000\n"
+         u"\n"
+         u"A comment goes on a line of its own: \"; text\" after a value is part of it.\n"
          u"\n"
          u"Exit status: 0 sent, 1 not sent (the text says why) or not ready, 2 usage error,\n"
          u"3 the library could not be loaded.\n";

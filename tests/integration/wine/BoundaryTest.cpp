@@ -125,6 +125,36 @@ TEST_F(Boundary, ConstantsAreNeverTouched) {
   mivora_free_text(constantRetorno);
 }
 
+// Texts made at compile time from literals, in the host's read-only memory: the DLL
+// reads them by their header and never writes to them (a write would crash the host).
+MIVORA_CONSTANT_TEXT(kTenUnits, u"1198765432");
+MIVORA_CONSTANT_TEXT(kNineUnits, u"119876543");
+MIVORA_CONSTANT_TEXT(kMessage, u"Ol\u00E1");
+
+TEST_F(Boundary, ConstantTextsFromLiteralsAreReadAndLeftAsTheyAre) {
+  const struct {
+    const mivora_char* number;
+    std::u16string outcome;
+  } cases[] = {{kTenUnits, kNoIniFileText}, {kNineUnits, kInvalidNumberText}};
+  for (const auto& c : cases) {
+    mivora_char* retorno = nullptr;
+    bool balanced = false;
+    EXPECT_EQ(CallChecked(Mivora().byName, c.number, kMessage, &retorno, balanced), 0);
+    EXPECT_TRUE(balanced);
+    EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(c.outcome));
+    mivora_release_outcome(&retorno);
+  }
+  for (const mivora_char* constant : {kTenUnits, kNineUnits, kMessage}) {
+    const mivora_header& header = *mivora_header_of(constant);
+    EXPECT_EQ(header.code_page, 1200);
+    EXPECT_EQ(header.element_size, 2);
+    EXPECT_EQ(header.ref_count, -1);
+    EXPECT_EQ(constant[header.length], u'\0');
+  }
+  EXPECT_EQ(mivora_text_length(kTenUnits), 10);
+  EXPECT_EQ(Utf8(TextOf(kMessage)), "Ol\xC3\xA1");
+}
+
 TEST_F(Boundary, ForeignTextInRetornoIsNeverFreed) {
   // A host that passes one of its own texts: the library must not free or decrement it.
   mivora_char* foreign = mivora_make_textz(u"do host");
