@@ -178,7 +178,11 @@ std::string Utf16(std::u16string_view text, bool bigEndian) {
 std::string Encode(std::u16string_view text, Encoding encoding, Random& random) {
   switch (encoding) {
     case Encoding::kUtf8: return text::EncodeUtf8(text);
-    case Encoding::kUtf8Bom: return "\xEF\xBB\xBF" + text::EncodeUtf8(text);
+    case Encoding::kUtf8Bom: {  // now and then with a byte that is not UTF-8
+      std::string bytes = text::EncodeUtf8(text);
+      if (random.OneIn(4)) bytes.insert(random.Below(bytes.size() + 1), 1, '\xE9');
+      return "\xEF\xBB\xBF" + bytes;
+    }
     case Encoding::kUtf16Le: return "\xFF\xFE" + Utf16(text, false) + (random.OneIn(8) ? "\x0A" : "");
     case Encoding::kUtf16Be: return "\xFE\xFF" + Utf16(text, true) + (random.OneIn(8) ? "\x0A" : "");
     case Encoding::kWindows1252: return Windows1252(text) + (random.OneIn(4) ? "\x81" : "");
