@@ -36,14 +36,23 @@ class Random {
 enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le, kUtf16Be, kWindows1252, kUtf8WithStrayByte, kUtf16LeNoBom };
 
 const std::u16string kSections[] = {u"GERAL", u"LOGIN", u"CONEXAO", u"OUTRA", u"", u"CONEX\u00C3O", u"LOG IN"};
-const std::u16string kKeys[] = {u"TIPO",     u"LOGIN",  u"SENHA",     u"FROM",    u"SERVIDOR",
-                                         u"TIMEOUT_CONEXAO",     u"TIMEOUT_RESPOSTA",      u"SENHAS",
-                                         u"TOP",      u"X",      u";SENHA",    u"#LOGIN",  u"SEN HA",
-                                         u"FR\u00D3M", u"",      u"[LOGIN"};
-const std::u16string kWords[] = {u"TALVIREN",  u"talviren",     u"loja1",   u"segredo-42",
-                                          u"127.0.0.1:8080",              u"https://gw.example:443",
-                                          u"5000",      u"Ol\u00E1 mundo", u"a=b",   u"x;y",
-                                          u"[LOGIN]",   u"\u20AC \u201Cdez\u201D", u"a\u00DF\u00E7\u00E3"};
+const std::u16string kKeys[] = {
+    u"TIPO",   u"LOGIN", u"SENHA", u"FROM",   u"SERVIDOR", u"TIMEOUT_CONEXAO", u"TIMEOUT_RESPOSTA",
+    u"SENHAS", u"TOP",   u"X",     u";SENHA", u"#LOGIN",   u"SEN HA",          u"FR\u00D3M",
+    u"",       u"[LOGIN"};
+const std::u16string kWords[] = {u"TALVIREN",
+                                 u"talviren",
+                                 u"loja1",
+                                 u"segredo-42",
+                                 u"127.0.0.1:8080",
+                                 u"https://gw.example:443",
+                                 u"5000",
+                                 u"Ol\u00E1 mundo",
+                                 u"a=b",
+                                 u"x;y",
+                                 u"[LOGIN]",
+                                 u"\u20AC \u201Cdez\u201D",
+                                 u"a\u00DF\u00E7\u00E3"};
 const std::u16string kBlanks[] = {u" ", u"\t", u"\v", u"\f", u"\x1A", u"  ", u" \t"};
 // Characters beyond ASCII, by what each encoding can carry.
 constexpr char16_t kWide8Bit[] = {u'\u00E9', u'\u00E7', u'\u00C3', u'\u20AC', u'\u201C', u'\u00DF'};
@@ -59,8 +68,9 @@ class Writer {
     if (random_.OneIn(2)) {
       for (std::size_t i = random_.Below(24); i > 0; --i) lines.push_back(Line());
     } else {
-      static const std::u16string kAccount[] = {u"[GERAL]", u"TIPO", u"[LOGIN]", u"LOGIN", u"SENHA", u"FROM",
-                                                u"[CONEXAO]", u"SERVIDOR", u"TIMEOUT_CONEXAO", u"TIMEOUT_RESPOSTA"};
+      static const std::u16string kAccount[] = {
+          u"[GERAL]", u"TIPO",      u"[LOGIN]",  u"LOGIN",           u"SENHA",
+          u"FROM",    u"[CONEXAO]", u"SERVIDOR", u"TIMEOUT_CONEXAO", u"TIMEOUT_RESPOSTA"};
       for (std::size_t i = random_.Below(3) * 4; i < std::size(kAccount) * 2; ++i) {
         const std::u16string& line = kAccount[i % std::size(kAccount)];
         if (random_.OneIn(3)) lines.push_back(Line());
@@ -134,8 +144,7 @@ class Writer {
       case 3: {
         static const std::u16string kClose[] = {u"]", u"]", u"]", u"", u"] ; note", u"]x]", u"]]"};
         std::u16string open = random_.OneIn(20) ? u"[[" : u"[";
-        return Blanks() + open + Blanks() + Name(random_.Pick(kSections)) + Blanks() + random_.Pick(kClose) +
-               Blanks();
+        return Blanks() + open + Blanks() + Name(random_.Pick(kSections)) + Blanks() + random_.Pick(kClose) + Blanks();
       }
       case 4:
         if (random_.OneIn(3)) return std::u16string(random_.Pick(kWords));  // a line with no "=", or one inside
@@ -219,8 +228,9 @@ void AppendValues(std::string& out, std::string_view bytes, std::span<const gate
 File Generate(std::uint32_t seed) {
   Random random(seed);
   static constexpr Encoding kEncodings[] = {
-      Encoding::kUtf8,    Encoding::kUtf8,    Encoding::kUtf8Bom,     Encoding::kUtf16Le,           Encoding::kUtf16Be,
-      Encoding::kWindows1252, Encoding::kWindows1252, Encoding::kUtf8WithStrayByte, Encoding::kUtf16LeNoBom};
+      Encoding::kUtf8,        Encoding::kUtf8,        Encoding::kUtf8Bom,     Encoding::kUtf16Le,
+      Encoding::kUtf16Be,     Encoding::kWindows1252, Encoding::kWindows1252, Encoding::kUtf8WithStrayByte,
+      Encoding::kUtf16LeNoBom};
   const Encoding encoding = random.Below(40) == 0 ? Encoding::kUtf16LeNoBom : kEncodings[random.Below(8)];
   Writer writer(random, encoding);
   File file{Encode(writer.Text(), encoding, random), 0};

@@ -55,13 +55,13 @@ std::optional<http::Endpoint> ParseGatewayDefaults(std::u16string_view defaults)
     defaults = end == std::u16string_view::npos ? std::u16string_view() : defaults.substr(end + 1);
     const std::size_t equals = item.find(u'=');
     if (equals == std::u16string_view::npos) return std::nullopt;
-    const std::u16string_view key = item.substr(0, equals);
-    const std::u16string value(item.substr(equals + 1));
-    if (key == gateway::kServerKey) keys.server = value;
-    if (key == gateway::kConnectTimeoutKey) keys.connectTimeout = value;
-    if (key == gateway::kReadTimeoutKey) keys.readTimeout = value;
+    for (const gateway::ConnectionKey& key : gateway::kConnectionKeys) {
+      if (item.substr(0, equals) == key.name) keys.*key.value = item.substr(equals + 1);
+    }
   }
-  if (!keys.server || !keys.connectTimeout || !keys.readTimeout) return std::nullopt;
+  for (const gateway::ConnectionKey& key : gateway::kConnectionKeys) {
+    if (!(keys.*key.value)) return std::nullopt;
+  }
   std::u16string_view invalidKey;
   const auto settings = gateway::ApplyConnectionKeys(gateway::GatewayEndpoint(), keys, invalidKey);
   if (!settings) return std::nullopt;
@@ -155,7 +155,7 @@ class Check {
       Out(Field(u"SendSMS answers", Quoted(*outcome)));
     }
 
-    const std::optional<gateway::ConnectionSettings> settings = Effective(file.connection, builtIn);
+    const std::optional<gateway::ConnectionSettings> settings = Effective(file, builtIn);
     if (settings) {
       const auto source = [&](gateway::Origin origin, std::u16string_view key) {
         if (origin == gateway::Origin::kIniFile) return u"from [CONEXAO] " + std::u16string(key);
@@ -228,35 +228,21 @@ class Check {
     }
     Out(Field(u"Mivora.ini", u"found"));
     const std::vector<gateway::UnknownKey> unknownKeys = gateway::ReadUnknownKeys();
-    const struct {
-      std::u16string_view section;
-      std::u16string_view key;
-      const std::optional<gateway::IniValue>& value;
-      bool secret;
-      std::u16string_view line;  // what to write when it is missing
-    } keys[] = {
-        {u"GERAL", u"TIPO", file.tipo, false, u"TIPO=TALVIREN"},
-        {u"LOGIN", u"LOGIN", file.login, false, u"LOGIN=<your gateway user name>"},
-        {u"LOGIN", u"SENHA", file.senha, true, u"SENHA=<your gateway password>"},
-        {u"LOGIN", u"FROM", file.from, false, u"FROM=<the sender name shown to the recipient>"},
-        {gateway::kConnectionSection, gateway::kServerKey, file.connection.server, false, u""},
-        {gateway::kConnectionSection, gateway::kConnectTimeoutKey, file.connection.connectTimeout, false, u""},
-        {gateway::kConnectionSection, gateway::kReadTimeoutKey, file.connection.readTimeout, false, u""},
-    };
-    for (const auto& key : keys) {
-      const std::u16string name = u"  [" + std::u16string(key.section) + u"] " + std::u16string(key.key);
-      const bool optional = key.line.empty();
-      if (!key.value) {
-        Out(name + (optional ? u": not set (optional)\n" : u": MISSING\n"));
-        if (!optional) {
-          Problem(u"[" + std::u16string(key.section) + u"] " + std::u16string(key.key) +
-                  u" is missing from Mivora.ini" + MisspeltAs(unknownKeys, key.section, key.key) + u": add the line " +
-                  std::u16string(key.line) + u" under [" + std::u16string(key.section) + u"].");
+    for (const gateway::ConfigurationKey& key : gateway::kConfigurationKeys) {
+      const std::u16string section(key.section);
+      const std::u16string name = u"[" + section + u"] " + std::u16string(key.key);
+      const std::optional<gateway::IniValue>& value = file.*key.value;
+      if (!value) {
+        Out(u"  " + name + (key.required ? u": MISSING\n" : u": not set (optional)\n"));
+        if (key.required) {
+          Problem(name + u" is missing from Mivora.ini" + MisspeltAs(unknownKeys, key.section, key.key) +
+                  u": add the line " + std::u16string(key.key) + u"=" + std::u16string(key.sample) + u" under [" +
+                  section + u"].");
         }
       } else if (key.secret) {
-        Out(name + u": set (not shown)\n");
+        Out(u"  " + name + u": set (not shown)\n");
       } else {
-        Out(name + u"=" + std::u16string(key.value->view()) + u"\n");
+        Out(u"  " + name + u"=" + std::u16string(value->view()) + u"\n");
       }
     }
     for (const gateway::UnknownKey& unknown : unknownKeys) {
@@ -273,33 +259,20 @@ class Check {
   // problem of its own. nullopt when SERVIDOR is invalid: there is nothing to try.
   std::optional<gateway::ConnectionSettings> Effective(const gateway::ConnectionKeys& keys,
                                                        const http::Endpoint& builtIn) {
-    const struct {
-      std::optional<gateway::IniValue> gateway::ConnectionKeys::*member;
-      std::u16string_view key;
-      std::u16string_view advice;
-    } parts[] = {
-        {&gateway::ConnectionKeys::server, gateway::kServerKey,
-         u"write host, host:port or http://host:port (no path), or remove the line to use the built-in gateway"},
-        {&gateway::ConnectionKeys::connectTimeout, gateway::kConnectTimeoutKey,
-         u"write a number of milliseconds from 1 to 600000, or remove the line"},
-        {&gateway::ConnectionKeys::readTimeout, gateway::kReadTimeoutKey,
-         u"write a number of milliseconds from 1 to 600000, or remove the line"},
-    };
     gateway::ConnectionKeys valid;
     bool serverValid = true;
-    for (const auto& part : parts) {
-      const std::optional<gateway::IniValue>& value = keys.*part.member;
+    for (const gateway::ConnectionKey& key : gateway::kConnectionKeys) {
+      const std::optional<gateway::IniValue>& value = keys.*key.value;
       if (!value) continue;
-      gateway::ConnectionKeys alone;
-      alone.*part.member = value;
-      std::u16string_view invalidKey;
-      if (gateway::ApplyConnectionKeys(builtIn, alone, invalidKey)) {
-        valid.*part.member = value;
+      gateway::ConnectionSettings ignored;
+      if (key.apply(*value, ignored)) {
+        valid.*key.value = value;
         continue;
       }
-      if (part.key == gateway::kServerKey) serverValid = false;
-      Problem(u"[CONEXAO] " + std::u16string(part.key) + u"=" + std::u16string(value->view()) + u" is not valid: " +
-              std::u16string(part.advice) + u".");
+      if (key.name == gateway::kServerKey) serverValid = false;
+      Problem(u"[CONEXAO] " + std::u16string(key.name) + u"=" + std::u16string(value->view()) +
+              u" is not valid: write " + std::u16string(key.accepted) + u", or remove the line" +
+              (key.name == gateway::kServerKey ? u" to use the built-in gateway." : u"."));
     }
     if (!serverValid) return std::nullopt;
     std::u16string_view invalidKey;
