@@ -8,7 +8,7 @@ namespace gateway {
 namespace {
 
 // The query with the five values in order.
-constexpr std::string_view kQueryBefore[] = {"/api/Mivora/?usuario=", "&senha=", "&de=", "&para=", "&texto="};
+constexpr std::string_view kQueryBefore[] = {"?usuario=", "&senha=", "&de=", "&para=", "&texto="};
 
 // Characters sent escaped besides the controls, the space and DEL: the query's own
 // delimiters; "+", which the gateway reads as a space; "\", which would arrive as "/";
@@ -48,7 +48,7 @@ void AppendEscaped(std::string& target, std::u16string_view value, bool spaceAsP
 std::string BuildRequestTarget(const regSMS& record) {
   const std::u16string_view values[] = {record.Login, record.Senha, record.From, record.Telefone,
                                         record.TrimmedMessage};
-  std::string target;
+  std::string target(kGatewayPath);
   for (std::size_t k = 0; k < std::size(values); ++k) {
     target += kQueryBefore[k];
     AppendEscaped(target, values[k], k + 1 == std::size(values));  // only texto sends a space as "+"

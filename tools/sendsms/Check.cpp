@@ -1,14 +1,18 @@
 #include "sendsms/Check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gateway/BuiltInEndpoint.h"
 #include "gateway/Configuration.h"
+#include "gateway/RequestTarget.h"
 #include "http/Failure.h"
+#include "http/RequestHead.h"
 #include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/Tls.h"
@@ -128,6 +132,62 @@ std::u16string OneLine(std::u16string text) {
   return text;
 }
 
+// The most of the probe's reply that is read: the status line and the start of the body.
+constexpr std::size_t kProbeReplyBytes = 8192;
+
+// Reads the reply until the peer closes, the bound, or the end of a body whose length
+// the head gives; a timeout propagates.
+void ReadProbeReply(platform::Stream& stream, platform::Deadline deadline, std::string& reply) {
+  char buffer[1024];
+  while (reply.size() < kProbeReplyBytes) {
+    const std::size_t received = stream.Receive(buffer, sizeof buffer, deadline);
+    if (received == 0) return;
+    reply.append(buffer, received);
+    const std::size_t headEnd = reply.find("\r\n\r\n");
+    if (headEnd == std::string::npos) continue;
+    std::string head = reply.substr(0, headEnd);
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::size_t length = head.find("\ncontent-length:");
+    if (length != std::string::npos &&
+        reply.size() - headEnd - 4 >= std::strtoull(head.c_str() + length + 16, nullptr, 10)) {
+      return;
+    }
+  }
+}
+
+// The reply's first line, its CR dropped and bytes above 127 shown as "?".
+std::string StatusLine(const std::string& reply) {
+  std::string line = reply.substr(0, reply.find('\n'));
+  if (line.size() == reply.size() && line.size() < kProbeReplyBytes) return "";  // not a whole line yet
+  if (line.ends_with('\r')) line.pop_back();
+  for (char& c : line) c = static_cast<unsigned char>(c) > 127 ? '?' : c;
+  return line;
+}
+
+bool LooksLikeWebPage(std::string reply) {
+  std::transform(reply.begin(), reply.end(), reply.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::size_t body = reply.find("\r\n\r\n");
+  return body != std::string::npos &&
+         (reply.find("<html", body) != std::string::npos || reply.find("<!doctype html", body) != std::string::npos);
+}
+
+// The "; text" that ends a value, when one does: Mivora.ini, as Windows reads it, has
+// no comments after a value, so an inline comment is part of the value.
+std::u16string_view InlineComment(std::u16string_view value) {
+  for (std::size_t at = value.find(u';'); at != std::u16string_view::npos; at = value.find(u';', at + 1)) {
+    if (at > 0 && (value[at - 1] == u' ' || value[at - 1] == u'\t')) return value.substr(at);
+  }
+  return {};
+}
+
+// What is wrong with a value that ends in an inline comment, and the fix.
+std::u16string InlineCommentFix(std::u16string_view key, std::u16string_view value, std::u16string_view comment) {
+  const std::u16string_view before = text::Trim(value.substr(0, value.size() - comment.size()));
+  return u"the value ends in \"" + std::u16string(comment) +
+         u"\", an inline comment, which Mivora.ini keeps as part of the value (as Windows does): write " +
+         std::u16string(key) + u"=" + std::u16string(before) + u" and put the comment on a line of its own";
+}
+
 class Check {
  public:
   int Run() {
@@ -154,6 +214,7 @@ class Check {
     if (const auto outcome = gateway::ConfigurationProblem(file, builtIn, ignored)) {
       Out(Field(u"SendSMS answers", Quoted(*outcome)));
     }
+    if (!file.present) return Verdict();  // a send goes no further
 
     const std::optional<gateway::ConnectionSettings> settings = Effective(file, builtIn);
     if (settings) {
@@ -176,14 +237,19 @@ class Check {
 
     Out(Field(u"Account",
               u"LOGIN and SENHA are checked only by the gateway, on a real send (--check sends "
-              u"nothing)"));
+              u"no message)"));
+    return Verdict();
+  }
+
+ private:
+  int Verdict() {
     for (const std::u16string& problem : problems_) Out(u"PROBLEM: " + problem + u"\n");
+    for (const std::u16string& warning : warnings_) Out(u"WARNING: " + warning + u"\n");
     Out(problems_.empty() ? u"Ready: SendSMS can read Mivora.ini and reach the gateway.\n"
                           : u"Not ready: " + Number(problems_.size()) + u" problem(s) above.\n");
     return problems_.empty() ? kReady : kNotReady;
   }
 
- private:
   void Out(std::u16string_view line) { WriteOut(line); }
 
   // " (the file has SENHAS=: misspelt?)" when an unknown key of the section looks like the missing one.
@@ -217,6 +283,7 @@ class Check {
     return name + u" cannot be loaded: put a working " + own + u" " + name + u" in the folder of this program.";
   }
   void Problem(std::u16string text) { problems_.push_back(std::move(text)); }
+  void Warn(std::u16string text) { warnings_.push_back(std::move(text)); }
 
   void ReportFile(const gateway::ConfigurationFile& file, std::u16string_view folder) {
     if (!file.present) {
@@ -251,7 +318,9 @@ class Check {
           (nearest.empty() ? std::u16string() : u" (" + Alternatives(nearest) + u" misspelt?)") + u"; ignored\n");
     }
     if (file.tipo && text::Trim(*file.tipo) != u"TALVIREN") {
-      Problem(u"[GERAL] TIPO is " + Quoted(*file.tipo) + u", not TALVIREN: write TIPO=TALVIREN.");
+      const std::u16string_view comment = InlineComment(*file.tipo);
+      Problem(u"[GERAL] TIPO is " + Quoted(*file.tipo) + u", not TALVIREN: " +
+              (comment.empty() ? u"write TIPO=TALVIREN" : InlineCommentFix(u"TIPO", *file.tipo, comment)) + u".");
     }
   }
 
@@ -270,9 +339,13 @@ class Check {
         continue;
       }
       if (key.name == gateway::kServerKey) serverValid = false;
-      Problem(u"[CONEXAO] " + std::u16string(key.name) + u"=" + std::u16string(value->view()) +
-              u" is not valid: write " + std::u16string(key.accepted) + u", or remove the line" +
-              (key.name == gateway::kServerKey ? u" to use the built-in gateway." : u"."));
+      const std::u16string_view comment = InlineComment(*value);
+      const std::u16string fix = !comment.empty()
+                                     ? InlineCommentFix(key.name, *value, comment)
+                                     : u"write " + std::u16string(key.accepted) + u", or remove the line" +
+                                           (key.name == gateway::kServerKey ? u" to use the built-in gateway" : u"");
+      Problem(u"[CONEXAO] " + std::u16string(key.name) + u"=" + std::u16string(value->view()) + u" is not valid: " +
+              fix + u".");
     }
     if (!serverValid) return std::nullopt;
     std::u16string_view invalidKey;
@@ -306,7 +379,13 @@ class Check {
         platform::TcpConnection connection(address, endpoint.port,
                                            std::chrono::milliseconds(endpoint.connectTimeoutMs));
         Out(Field(u"TCP connect", target + u" connected in " + Milliseconds(platform::Now() - connecting)));
-        if (endpoint.scheme == http::Scheme::kHttps) TryTls(connection, host, endpoint, target, connectedBy);
+        std::optional<platform::TlsSession> tls;
+        platform::Stream* stream = &connection;
+        if (endpoint.scheme == http::Scheme::kHttps) {
+          if (!TryTls(connection, tls, host, endpoint, target, connectedBy)) return;
+          stream = &*tls;
+        }
+        TryRequest(*stream, endpoint, target);
       } catch (const platform::SocketError& error) {
         Out(Field(u"TCP connect", target + u" failed after " + Milliseconds(platform::Now() - connecting) + u", " +
                                       SocketErrorText(error)));
@@ -324,16 +403,16 @@ class Check {
 
   // The handshake and the certificate check a send makes, by the library's own TLS
   // code; a failure shows the outcome text the send would give.
-  void TryTls(platform::Stream& connection, const std::string& host, const http::Endpoint& endpoint,
-              const std::u16string& target, platform::Deadline deadline) {
+  bool TryTls(platform::Stream& connection, std::optional<platform::TlsSession>& session, const std::string& host,
+              const http::Endpoint& endpoint, const std::u16string& target, platform::Deadline deadline) {
     const auto starting = platform::Now();
     std::u16string failure;
     std::u16string advice;
     try {
-      const platform::TlsSession session(connection, host, deadline);
+      session.emplace(connection, host, deadline);
       Out(Field(u"TLS handshake", u"certificate verified for " + text::DecodeLatin1(endpoint.host) + u" in " +
                                       Milliseconds(platform::Now() - starting)));
-      return;
+      return true;
     } catch (const platform::TlsError& error) {
       failure = http::Failure::Tls(static_cast<int>(error.cause())).message();
       advice = TlsAdvice(error.cause());
@@ -349,9 +428,62 @@ class Check {
     Out(Field(u"TLS handshake", u"failed after " + Milliseconds(platform::Now() - starting) + u": " + failure));
     Problem(u"HTTPS to " + target + u" fails, and SendSMS would answer \"regSMS.Mivora: " + failure + u"\": " + advice +
             u".");
+    return false;
+  }
+
+  // One request that cannot send a message and carries no account: the gateway's path
+  // with no query, the library's own request head, within the reply timeout. Only an
+  // HTTP reply shows that a send would get one; its body is not judged, except that a
+  // web page means something else answers in the gateway's place.
+  void TryRequest(platform::Stream& stream, const http::Endpoint& endpoint, const std::u16string& target) {
+    const std::u16string request = u"GET " + text::DecodeLatin1(gateway::kGatewayPath);
+    std::string head = http::BuildRequestHead(endpoint.host, std::string(gateway::kGatewayPath));
+    head.insert(head.size() - 2, "Connection: close\r\n");  // so that the reply's end is the connection's
+    const auto sending = platform::Now();
+    const platform::Deadline deadline = sending + std::chrono::milliseconds(endpoint.readTimeoutMs);
+    std::string reply;
+    std::u16string failure;
+    try {
+      stream.SendAll(head, deadline);
+      ReadProbeReply(stream, deadline, reply);
+    } catch (const platform::SocketTimeout&) {
+      if (StatusLine(reply).empty()) {
+        Out(Field(u"HTTP request", request + u": no reply within " + Number(endpoint.readTimeoutMs) + u" ms"));
+        Problem(u"The gateway at " + target + u" takes the connection but does not answer " + request + u" within " +
+                Number(endpoint.readTimeoutMs) +
+                u" ms ([CONEXAO] TIMEOUT_RESPOSTA), and a send would answer \"regSMS.Mivora: Read timed out.\": "
+                u"check that SERVIDOR names the gateway's own port, or raise [CONEXAO] TIMEOUT_RESPOSTA.");
+        return;
+      }
+    } catch (const platform::SocketError& error) {
+      failure = SocketErrorText(error);
+    } catch (const platform::TlsError& error) {
+      failure = http::Failure::Tls(static_cast<int>(error.cause())).message();
+    }
+    const std::u16string elapsed = Milliseconds(platform::Now() - sending);
+    const std::string status = StatusLine(reply);
+    if (status.empty()) {
+      const std::u16string what = failure.empty() ? u"the connection was closed" : failure;
+      Out(Field(u"HTTP request", request + u": no reply after " + elapsed + u" (" + what + u")"));
+      Problem(u"The server at " + target + u" gives no HTTP reply to " + request + u" (" + what +
+              u"): check that SERVIDOR names the gateway's own host and port.");
+      return;
+    }
+    if (!status.starts_with("HTTP/")) {
+      Out(Field(u"HTTP request", request + u": not an HTTP reply: \"" + text::DecodeLatin1(status) + u"\""));
+      Problem(u"The server at " + target + u" does not answer in HTTP: check the port in SERVIDOR.");
+      return;
+    }
+    Out(Field(u"HTTP request", request + u" -> " + text::DecodeLatin1(status) + u" in " + elapsed));
+    if (LooksLikeWebPage(reply)) {
+      Warn(u"the reply to " + request +
+           u" is a web page (HTML): a proxy or a sign-in page may stand in the "
+           u"gateway's place, and a send would take such a page for a message id.");
+    }
   }
 
   std::vector<std::u16string> problems_;
+  std::vector<std::u16string> warnings_;
 };
 
 }  // namespace
