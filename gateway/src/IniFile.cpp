@@ -76,32 +76,34 @@ char16_t Utf16Unit(std::string_view bytes, std::size_t i, bool bigEndian) {
   return static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
 }
 
-// Calls visit(line) for each line of the file, decoded, until it returns false. A
-// line ends at CR or LF (the empty line inside a CR LF is skipped like any other).
+// The whole file in UTF-16, decoded once: at most twice the bytes read, which the
+// file's bound keeps small.
+std::u16string Decode(std::string_view bytes) {
+  const Encoding encoding = TakeEncoding(bytes);
+  std::u16string decoded;
+  decoded.reserve(bytes.size());
+  if (encoding == Encoding::kUtf16Le || encoding == Encoding::kUtf16Be) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {  // an odd last byte is dropped
+      decoded.push_back(Utf16Unit(bytes, i, encoding == Encoding::kUtf16Be));
+    }
+  } else if (encoding == Encoding::kUtf8) {
+    text::AppendUtf8(bytes, decoded);
+  } else {
+    text::AppendWindows1252(bytes, decoded);
+  }
+  return decoded;
+}
+
+// Calls visit(line) for each line of the file until it returns false. A line ends at
+// CR or LF (the empty line inside a CR LF is skipped like any other blank line).
 template <typename Visit>
 void ForEachLine(std::string_view bytes, Visit visit) {
-  const Encoding encoding = TakeEncoding(bytes);
-  const bool utf16 = encoding == Encoding::kUtf16Le || encoding == Encoding::kUtf16Be;
-  if (utf16) bytes.remove_suffix(bytes.size() % 2);  // an odd last byte is dropped
-  std::u16string line;
-  while (!bytes.empty()) {
-    line.clear();
-    std::size_t end = 0;
-    if (utf16) {
-      for (; end < bytes.size() && !IsLineEnd(Utf16Unit(bytes, end, encoding == Encoding::kUtf16Be)); end += 2) {
-        line.push_back(Utf16Unit(bytes, end, encoding == Encoding::kUtf16Be));
-      }
-    } else {
-      // In UTF-8 and Windows-1252 alike no byte of another character is a CR or LF.
-      end = std::min(bytes.find_first_of("\r\n"), bytes.size());
-      if (encoding == Encoding::kUtf8) {
-        text::AppendUtf8(bytes.substr(0, end), line);
-      } else {
-        text::AppendWindows1252(bytes.substr(0, end), line);
-      }
-    }
-    if (!visit(std::u16string_view(line))) return;
-    bytes.remove_prefix(std::min(end + (utf16 ? 2 : 1), bytes.size()));
+  const std::u16string decoded = Decode(bytes);
+  std::u16string_view rest = decoded;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find_first_of(u"\r\n"), rest.size());
+    if (!visit(rest.substr(0, end))) return;
+    rest.remove_prefix(std::min(end + 1, rest.size()));
   }
 }
 

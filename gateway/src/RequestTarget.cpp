@@ -48,7 +48,11 @@ void AppendEscaped(std::string& target, std::u16string_view value, bool spaceAsP
 std::string BuildRequestTarget(const regSMS& record) {
   const std::u16string_view values[] = {record.Login, record.Senha, record.From, record.Telefone,
                                         record.TrimmedMessage};
-  std::string target(kGatewayPath);
+  std::size_t longest = kGatewayPath.size();  // three bytes at most for each unit
+  for (std::size_t k = 0; k < std::size(values); ++k) longest += kQueryBefore[k].size() + values[k].size() * 3;
+  std::string target;
+  target.reserve(longest);
+  target = kGatewayPath;
   for (std::size_t k = 0; k < std::size(values); ++k) {
     target += kQueryBefore[k];
     AppendEscaped(target, values[k], k + 1 == std::size(values));  // only texto sends a space as "+"
