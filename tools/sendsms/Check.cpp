@@ -237,7 +237,7 @@ class Check {
 
     Out(Field(u"Account",
               u"LOGIN and SENHA are checked only by the gateway, on a real send (--check sends "
-              u"no message)"));
+              u"no SMS)"));
     return Verdict();
   }
 
