@@ -58,6 +58,15 @@ const std::u16string kBlanks[] = {u" ", u"\t", u"\v", u"\f", u"\x1A", u"  ", u" 
 constexpr char16_t kWide8Bit[] = {u'\u00E9', u'\u00E7', u'\u00C3', u'\u20AC', u'\u201C', u'\u00DF'};
 constexpr char16_t kWide16Only[] = {u'\u4E2D', u'\xD83D', u'\xDE00', u'\u00E9', u'\uFEFF'};
 
+// The parts in order. The elements of a braced list are evaluated left to right,
+// unlike the operands of "+": the random draws come in the same order with every
+// compiler and optimisation.
+std::u16string Join(std::initializer_list<std::u16string> parts) {
+  std::u16string joined;
+  for (const std::u16string& part : parts) joined += part;
+  return joined;
+}
+
 class Writer {
  public:
   Writer(Random& random, Encoding encoding) : random_(random), encoding_(encoding) {}
@@ -75,8 +84,9 @@ class Writer {
         const std::u16string& line = kAccount[i % std::size(kAccount)];
         if (random_.OneIn(3)) lines.push_back(Line());
         if (random_.OneIn(4)) continue;
-        lines.push_back(line.front() == u'[' ? Blanks() + u"[" + Name(line.substr(1, line.size() - 2)) + u"]" + Blanks()
-                                             : Blanks() + Name(line) + Blanks() + u"=" + Value());
+        lines.push_back(line.front() == u'['
+                            ? Join({Blanks(), u"[", Name(line.substr(1, line.size() - 2)), u"]", Blanks()})
+                            : Join({Blanks(), Name(line), Blanks(), u"=", Value()}));
       }
     }
     std::u16string text;
@@ -113,7 +123,10 @@ class Writer {
   std::u16string Name(std::u16string_view base) {
     std::u16string name = AnyCase(base);
     if (random_.OneIn(25)) name.insert(random_.Below(name.size() + 1), 1, u'\0');
-    if (random_.OneIn(25)) name.insert(random_.Below(name.size() + 1), 1, Wide());
+    if (random_.OneIn(25)) {
+      const std::size_t at = random_.Below(name.size() + 1);
+      name.insert(at, 1, Wide());
+    }
     return name;
   }
   std::u16string Value() {
@@ -122,36 +135,40 @@ class Writer {
       case 0: break;
       case 1:  // at and around the bound of a value, with a wide character near the cut
         value.assign(gateway::kMaxIniValue - 8 + random_.Below(16), u'v');
-        if (random_.OneIn(2)) value[std::min(value.size() - 1, gateway::kMaxIniValue - 4 + random_.Below(8))] = Wide();
+        if (random_.OneIn(2)) {
+          const std::size_t at = std::min(value.size() - 1, gateway::kMaxIniValue - 4 + random_.Below(8));
+          value[at] = Wide();
+        }
         break;
       case 2: value = std::u16string(random_.Pick(kWords)) + u" ; a comment"; break;
       case 3: value = std::u16string(random_.Pick(kWords)) + u'\0' + u"after"; break;
-      case 4: value = std::u16string(1, Wide()) + random_.Pick(kWords) + Wide(); break;
+      case 4: value = Join({std::u16string(1, Wide()), random_.Pick(kWords), std::u16string(1, Wide())}); break;
       default: value = random_.Pick(kWords); break;
     }
     if (random_.OneIn(4)) {
       static const std::u16string kQuotes[] = {u"\"\"", u"''", u"\"'", u"'\"", u"\"", u"'"};
       const std::u16string& quotes = random_.Pick(kQuotes);
-      value = quotes.substr(0, 1) + value + Blanks() + quotes.substr(quotes.size() - 1);
+      value = Join({quotes.substr(0, 1), value, Blanks(), quotes.substr(quotes.size() - 1)});
     }
-    return Blanks() + value + Blanks();
+    return Join({Blanks(), value, Blanks()});
   }
   std::u16string Line() {
     switch (random_.Below(10)) {
       case 0: return Blanks();
-      case 1: return Blanks() + (random_.OneIn(2) ? u"; " : u"# ") + random_.Pick(kWords);
+      case 1: return Join({Blanks(), random_.OneIn(2) ? u"; " : u"# ", random_.Pick(kWords)});
       case 2:
       case 3: {
         static const std::u16string kClose[] = {u"]", u"]", u"]", u"", u"] ; note", u"]x]", u"]]"};
         std::u16string open = random_.OneIn(20) ? u"[[" : u"[";
-        return Blanks() + open + Blanks() + Name(random_.Pick(kSections)) + Blanks() + random_.Pick(kClose) + Blanks();
+        return Join(
+            {Blanks(), open, Blanks(), Name(random_.Pick(kSections)), Blanks(), random_.Pick(kClose), Blanks()});
       }
       case 4:
         if (random_.OneIn(3)) return std::u16string(random_.Pick(kWords));  // a line with no "=", or one inside
         [[fallthrough]];
       default: {
         static const std::u16string kEquals[] = {u"=", u"=", u"=", u" = ", u"==", u""};
-        return Blanks() + Name(random_.Pick(kKeys)) + Blanks() + random_.Pick(kEquals) + Value();
+        return Join({Blanks(), Name(random_.Pick(kKeys)), Blanks(), random_.Pick(kEquals), Value()});
       }
     }
   }
