@@ -1,9 +1,7 @@
 #include "sendsms/Check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,13 +10,13 @@
 #include "gateway/Configuration.h"
 #include "gateway/RequestTarget.h"
 #include "http/Failure.h"
-#include "http/RequestHead.h"
 #include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/Tls.h"
 #include "sendsms/Host.h"
 #include "sendsms/LibraryMachine.h"
 #include "sendsms/Misspelling.h"
+#include "sendsms/ReplyProbe.h"
 #include "text/Charsets.h"
 #include "text/Text.h"
 
@@ -130,45 +128,6 @@ std::u16string_view TlsAdvice(platform::TlsError::Cause cause) {
 std::u16string OneLine(std::u16string text) {
   for (std::size_t at; (at = text.find(u"\r\n")) != std::u16string::npos;) text.replace(at, 2, u" ");
   return text;
-}
-
-// The most of the probe's reply that is read: the status line and the start of the body.
-constexpr std::size_t kProbeReplyBytes = 8192;
-
-// Reads the reply until the peer closes, the bound, or the end of a body whose length
-// the head gives; a timeout propagates.
-void ReadProbeReply(platform::Stream& stream, platform::Deadline deadline, std::string& reply) {
-  char buffer[1024];
-  while (reply.size() < kProbeReplyBytes) {
-    const std::size_t received = stream.Receive(buffer, sizeof buffer, deadline);
-    if (received == 0) return;
-    reply.append(buffer, received);
-    const std::size_t headEnd = reply.find("\r\n\r\n");
-    if (headEnd == std::string::npos) continue;
-    std::string head = reply.substr(0, headEnd);
-    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
-    const std::size_t length = head.find("\ncontent-length:");
-    if (length != std::string::npos &&
-        reply.size() - headEnd - 4 >= std::strtoull(head.c_str() + length + 16, nullptr, 10)) {
-      return;
-    }
-  }
-}
-
-// The reply's first line, its CR dropped and bytes above 127 shown as "?".
-std::string StatusLine(const std::string& reply) {
-  std::string line = reply.substr(0, reply.find('\n'));
-  if (line.size() == reply.size() && line.size() < kProbeReplyBytes) return "";  // not a whole line yet
-  if (line.ends_with('\r')) line.pop_back();
-  for (char& c : line) c = static_cast<unsigned char>(c) > 127 ? '?' : c;
-  return line;
-}
-
-bool LooksLikeWebPage(std::string reply) {
-  std::transform(reply.begin(), reply.end(), reply.begin(), [](unsigned char c) { return std::tolower(c); });
-  const std::size_t body = reply.find("\r\n\r\n");
-  return body != std::string::npos &&
-         (reply.find("<html", body) != std::string::npos || reply.find("<!doctype html", body) != std::string::npos);
 }
 
 // The "; text" that ends a value, when one does: Mivora.ini, as Windows reads it, has
@@ -437,8 +396,7 @@ class Check {
   // web page means something else answers in the gateway's place.
   void TryRequest(platform::Stream& stream, const http::Endpoint& endpoint, const std::u16string& target) {
     const std::u16string request = u"GET " + text::DecodeLatin1(gateway::kGatewayPath);
-    std::string head = http::BuildRequestHead(endpoint.host, std::string(gateway::kGatewayPath));
-    head.insert(head.size() - 2, "Connection: close\r\n");  // so that the reply's end is the connection's
+    const std::string head = ProbeRequestHead(endpoint.host);
     const auto sending = platform::Now();
     const platform::Deadline deadline = sending + std::chrono::milliseconds(endpoint.readTimeoutMs);
     std::string reply;
