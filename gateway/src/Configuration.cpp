@@ -1,11 +1,11 @@
 #include "gateway/Configuration.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <optional>
 #include <string_view>
 
-#include "ConfigurationKeys.h"
 #include "gateway/BuiltInEndpoint.h"
 #include "gateway/IniFile.h"
 #include "platform/FileSystem.h"
@@ -14,7 +14,9 @@
 namespace gateway {
 namespace {
 
+constexpr std::string_view kFileName = "Mivora.ini";
 constexpr std::u16string_view kExpectedType = u"TALVIREN";
+constexpr std::size_t kKeyCount = std::size(kConfigurationKeys);
 
 // Ends the send with the reason in the outcome slot.
 bool Refuse(regSMS& record, std::u16string& retorno, std::u16string_view reason) {
@@ -28,6 +30,17 @@ std::u16string_view ValueOrEmpty(const std::optional<IniValue>& value) {
   return value ? value->view() : std::u16string_view();
 }
 
+// A longer file is read as far as the limit, up to the last line that ends within it.
+std::string_view WholeLinesOf(const platform::WorkingDirectoryFile& read) {
+  return read.truncated() ? IniWholeLines(read.content()) : read.content();
+}
+
+// Names match without regard to ASCII letter case, as the reader's do.
+bool SameKey(std::u16string_view a, std::u16string_view b) {
+  const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
+}
+
 }  // namespace
 
 ConfigurationFile ReadConfigurationFile() {
@@ -37,17 +50,13 @@ ConfigurationFile ReadConfigurationFile() {
   file.present = read.present();
   if (!file.present) return file;
   // A file that is present but cannot be read (held locked) has no keys, as for the Windows reader.
-  // A longer file is read as far as the limit, up to the last line that ends within it.
-  const std::string_view bytes = read.content();
-  std::optional<IniValue>* const values[] = {&file.tipo,
-                                             &file.login,
-                                             &file.senha,
-                                             &file.from,
-                                             &file.connection.server,
-                                             &file.connection.connectTimeout,
-                                             &file.connection.readTimeout};
-  static_assert(std::size(values) == std::size(kWanted));
-  ReadIniValues(read.truncated() ? IniWholeLines(bytes) : bytes, kLookup, values);
+  std::array<IniKey, kKeyCount> wanted;
+  std::array<std::optional<IniValue>*, kKeyCount> values;
+  for (std::size_t i = 0; i < kKeyCount; ++i) {
+    wanted[i] = {kConfigurationKeys[i].section, kConfigurationKeys[i].key};
+    values[i] = &(file.*kConfigurationKeys[i].value);
+  }
+  ReadIniValues(WholeLinesOf(read), wanted, values);
   return file;
 }
 
@@ -55,11 +64,13 @@ std::optional<std::u16string> ConfigurationProblem(const ConfigurationFile& file
                                                    ConnectionSettings& settings) {
   if (!file.present) return u"Arquivo Mivora.ini não existe.";
   // Only a missing section or key is an error: a value is used as it stands, whatever letters it holds.
-  if (!file.tipo || !file.login || !file.senha || !file.from) return u"Erro no Mivora.ini. Parâmetros inválidos.";
+  for (const ConfigurationKey& key : kConfigurationKeys) {
+    if (key.required && !(file.*key.value)) return u"Erro no Mivora.ini. Parâmetros inválidos.";
+  }
   if (text::Trim(*file.tipo) != kExpectedType) return u"Tipo de arquivo INI inválido.";
   // [CONEXAO] last: an account that is wrong is reported as it always was.
   std::u16string_view invalidKey;
-  std::optional<ConnectionSettings> applied = ApplyConnectionKeys(builtIn, file.connection, invalidKey);
+  std::optional<ConnectionSettings> applied = ApplyConnectionKeys(builtIn, file, invalidKey);
   if (!applied) return InvalidValueText(invalidKey);
   settings = std::move(*applied);
   return std::nullopt;
@@ -77,6 +88,33 @@ bool LeConfiguracao(regSMS& record, std::u16string& retorno) {
   }
   record.Gateway = std::move(settings.endpoint);
   return true;
+}
+
+std::vector<UnknownKey> ReadUnknownKeys() {
+  std::vector<UnknownKey> unknown;
+  const platform::WorkingDirectoryFile read(kFileName, kMaxIniFileBytes);
+  if (!read.present()) return unknown;
+  std::vector<std::u16string_view> sections;
+  for (const ConfigurationKey& key : kConfigurationKeys) {
+    if (std::find(sections.begin(), sections.end(), key.section) == sections.end()) sections.push_back(key.section);
+  }
+  for (const std::u16string_view section : sections) {
+    const std::vector<std::u16string_view> known = KnownKeys(section);
+    for (std::u16string& key : ReadIniKeyNames(WholeLinesOf(read), section)) {
+      const bool isKnown =
+          std::any_of(known.begin(), known.end(), [&](std::u16string_view k) { return SameKey(k, key); });
+      if (!isKnown) unknown.push_back({section, std::move(key)});
+    }
+  }
+  return unknown;
+}
+
+std::vector<std::u16string_view> KnownKeys(std::u16string_view section) {
+  std::vector<std::u16string_view> keys;
+  for (const ConfigurationKey& key : kConfigurationKeys) {
+    if (key.section == section) keys.push_back(key.key);
+  }
+  return keys;
 }
 
 }  // namespace gateway

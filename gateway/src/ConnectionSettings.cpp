@@ -73,37 +73,41 @@ std::optional<unsigned> ParseTimeoutMs(std::u16string_view text) {
   return value;
 }
 
+bool ApplyServer(std::u16string_view value, ConnectionSettings& settings) {
+  const std::optional<ServerAddress> address = ParseServerAddress(value);
+  if (!address) return false;
+  settings.endpoint.scheme = address->scheme;
+  settings.endpoint.host = address->host;
+  settings.endpoint.port = address->port;
+  settings.server = Origin::kIniFile;
+  return true;
+}
+
+bool ApplyConnectTimeout(std::u16string_view value, ConnectionSettings& settings) {
+  const std::optional<unsigned> timeout = ParseTimeoutMs(value);
+  if (!timeout) return false;
+  settings.endpoint.connectTimeoutMs = *timeout;
+  settings.connectTimeout = Origin::kIniFile;
+  return true;
+}
+
+bool ApplyReadTimeout(std::u16string_view value, ConnectionSettings& settings) {
+  const std::optional<unsigned> timeout = ParseTimeoutMs(value);
+  if (!timeout) return false;
+  settings.endpoint.readTimeoutMs = *timeout;
+  settings.readTimeout = Origin::kIniFile;
+  return true;
+}
+
 std::optional<ConnectionSettings> ApplyConnectionKeys(const http::Endpoint& builtIn, const ConnectionKeys& keys,
                                                       std::u16string_view& invalidKey) {
   ConnectionSettings settings{builtIn};
-  if (keys.server) {
-    const std::optional<ServerAddress> address = ParseServerAddress(*keys.server);
-    if (!address) {
-      invalidKey = kServerKey;
+  for (const ConnectionKey& key : kConnectionKeys) {
+    const std::optional<IniValue>& value = keys.*key.value;
+    if (value && !key.apply(*value, settings)) {
+      invalidKey = key.name;
       return std::nullopt;
     }
-    settings.endpoint.scheme = address->scheme;
-    settings.endpoint.host = address->host;
-    settings.endpoint.port = address->port;
-    settings.server = Origin::kIniFile;
-  }
-  if (keys.connectTimeout) {
-    const std::optional<unsigned> timeout = ParseTimeoutMs(*keys.connectTimeout);
-    if (!timeout) {
-      invalidKey = kConnectTimeoutKey;
-      return std::nullopt;
-    }
-    settings.endpoint.connectTimeoutMs = *timeout;
-    settings.connectTimeout = Origin::kIniFile;
-  }
-  if (keys.readTimeout) {
-    const std::optional<unsigned> timeout = ParseTimeoutMs(*keys.readTimeout);
-    if (!timeout) {
-      invalidKey = kReadTimeoutKey;
-      return std::nullopt;
-    }
-    settings.endpoint.readTimeoutMs = *timeout;
-    settings.readTimeout = Origin::kIniFile;
   }
   return settings;
 }

@@ -1,190 +1,191 @@
 #include "gateway/IniFile.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <type_traits>
+#include <array>
+#include <exception>
 
-#include "IniLookup.h"
-#include "IniSyntax.h"
+#include "text/Charsets.h"
 
 namespace gateway {
 namespace {
 
-using namespace ini_syntax;
-
-// Where the search for the wanted keys stands, one bit per key.
-class Searches {
+// A caller asking for more keys than one read holds, or with a slot count of its
+// own. A literal text: the standard exceptions that carry a string bring a second
+// string implementation into the DLL.
+class IniMisuse : public std::exception {
  public:
-  explicit Searches(std::uint64_t all) : all_(all) {}
-
-  bool AnyOpen() const { return decided_ != all_; }
-  bool AnySearching() const { return SearchingNow() != 0; }
-  // One bit for each key still searched for in the current section.
-  std::uint64_t SearchingNow() const { return inSection_ & ~decided_; }
-
-  // The key's search is over, found or missing.
-  void Decide(std::size_t i) { decided_ |= std::uint64_t{1} << i; }
-
-  // A section header: the current section is over for every key searching in it, and
-  // the keys of that section name start searching if their section was not seen before.
-  void EnterSection(std::uint64_t keys) {
-    decided_ |= SearchingNow();  // keys still searched for when their section ends are missing
-    inSection_ = keys & ~sectionSeen_;
-    sectionSeen_ |= inSection_;
-  }
-  // The keys whose section has not begun yet.
-  std::uint64_t Unseen() const { return all_ & ~sectionSeen_; }
-
- private:
-  std::uint64_t all_;              // one bit for each wanted key
-  std::uint64_t sectionSeen_ = 0;  // the section has begun (only the first of that name is searched)
-  std::uint64_t inSection_ = 0;    // the current section is that first one
-  std::uint64_t decided_ = 0;
+  const char* what() const noexcept override { return "INI lookup: at most 64 keys, one slot per key"; }
 };
 
-// The keys among `among` whose section has that name.
-template <typename Name>
-std::uint64_t KeysNamed(const IniLookup& lookup, Name name, std::uint64_t among) {
-  std::uint64_t keys = 0;
-  for (std::size_t run = 0; run < lookup.Runs(); ++run) {
-    if ((lookup.RunKeys(run) & among) != 0 && SameName(name, lookup.RunSection(run))) keys |= lookup.RunKeys(run);
+bool IsBlank(char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\v' || unit == u'\f' || unit == 0x1A; }
+
+bool IsLineEnd(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
+
+std::u16string_view StripBlanks(std::u16string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A name or a value: its blanks dropped first, then everything from a NUL on.
+std::u16string_view Clean(std::u16string_view text) {
+  text = StripBlanks(text);
+  return text.substr(0, text.find(u'\0'));
+}
+
+std::u16string_view Unquote(std::u16string_view value) {
+  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
   }
-  return keys & among;
+  return value;
 }
 
-// A value into its slot, cut to its first kMaxIniValue units. ASCII bytes of an 8-bit
-// file are each one unit and need no decoding: when the first kMaxIniValue bytes are
-// ASCII, they are the value's first units whatever follows.
-void StoreValue(std::u16string_view value, const FileEncoding&, IniValue& slot) {
-  slot = value.substr(0, kMaxIniValue);
-}
-void StoreValue(std::string_view value, const FileEncoding& encoding, IniValue& slot) {
-  if (slot.AssignIfAscii(value.substr(0, kMaxIniValue))) return;
-  std::u16string decoded = Decode(value, encoding);
-  if (decoded.size() > kMaxIniValue) decoded.resize(kMaxIniValue);
-  slot = decoded;
+char16_t FoldAscii(char16_t unit) {
+  return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
 }
 
-// A header, its blanks dropped, that is "[" a plain section name "]" and nothing
-// else: the name is known without cutting it out. The keys of the runs it names
-// among `among`, or nullopt when it names none that way (it may still name one with
-// blanks inside the brackets, in another letter case than plain ASCII, ...).
-template <typename Unit>
-std::optional<std::uint64_t> KeysOfPlainHeader(std::basic_string_view<Unit> line, const IniLookup& lookup,
-                                               std::uint64_t among) {
-  if (line.back() != ']') return std::nullopt;
-  std::uint64_t keys = 0;
-  for (std::size_t run = 0; run < lookup.Runs(); ++run) {
-    const std::u16string_view section = lookup.RunSection(run);
-    if ((lookup.RunKeys(run) & among) != 0 && lookup.IsPlainRun(run) && section.size() + 2 == line.size() &&
-        SameName(std::basic_string_view<Unit>(line.data() + 1, section.size()), section)) {
-      keys |= lookup.RunKeys(run);
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+enum class Encoding { kUtf16Le, kUtf16Be, kUtf8, kWindows1252 };
+
+// The file's encoding, from its start; bytes are left after the byte-order mark.
+// Windows reads a file without BOM in the ANSI code page; one that is valid UTF-8 is
+// read as UTF-8 instead, so that a file saved as UTF-8 keeps its accented letters.
+Encoding TakeEncoding(std::string_view& bytes) {
+  if (bytes.starts_with("\xFF\xFE")) {
+    bytes.remove_prefix(2);
+    return Encoding::kUtf16Le;
+  }
+  if (bytes.starts_with("\xFE\xFF")) {
+    bytes.remove_prefix(2);
+    return Encoding::kUtf16Be;
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    bytes.remove_prefix(3);
+    return Encoding::kUtf8;
+  }
+  return text::IsValidUtf8(bytes) ? Encoding::kUtf8 : Encoding::kWindows1252;
+}
+
+char16_t Utf16Unit(std::string_view bytes, std::size_t i, bool bigEndian) {
+  const auto first = static_cast<unsigned char>(bytes[i]);
+  const auto second = static_cast<unsigned char>(bytes[i + 1]);
+  return static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+}
+
+// The whole file in UTF-16, decoded once: at most twice the bytes read, which the
+// file's bound keeps small.
+std::u16string Decode(std::string_view bytes) {
+  const Encoding encoding = TakeEncoding(bytes);
+  std::u16string decoded;
+  decoded.reserve(bytes.size());
+  if (encoding == Encoding::kUtf16Le || encoding == Encoding::kUtf16Be) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {  // an odd last byte is dropped
+      decoded.push_back(Utf16Unit(bytes, i, encoding == Encoding::kUtf16Be));
     }
+  } else if (encoding == Encoding::kUtf8) {
+    text::AppendUtf8(bytes, decoded);
+  } else {
+    text::AppendWindows1252(bytes, decoded);
   }
-  if (keys == 0) return std::nullopt;
-  return keys & among;
+  return decoded;
 }
 
-// One line of the file, in the units its encoding is parsed in (in UTF-8 and
-// Windows-1252 every byte below 0x80 is the ASCII character itself and no byte of
-// another character is one, so those files are parsed on their bytes: the structure
-// is all ASCII, and only names that are not ASCII and the values taken are decoded).
-class LineReader {
- public:
-  LineReader(const IniLookup& lookup, Searches& searches, std::span<std::optional<IniValue>* const> values)
-      : lookup_(lookup), searches_(searches), values_(values) {}
-
-  template <typename Unit>
-  void Read(std::basic_string_view<Unit> line, const FileEncoding& encoding, bool holdsNul) {
-    using View = std::basic_string_view<Unit>;
-    encoding_ = &encoding;
-    holdsNul_ = holdsNul;
-    line = StripBlanks(line);
-    if (line.empty()) return;
-    if (const std::size_t close = line.front() == '[' ? line.rfind(']') : View::npos; close != View::npos) {
-      const std::uint64_t unseen = searches_.Unseen();
-      if (const std::optional<std::uint64_t> keys = KeysOfPlainHeader(line, lookup_, unseen)) {
-        searches_.EnterSection(*keys);
-        return;
-      }
-      WithComparableName(Clean(line.substr(1, close - 1)), encoding,
-                         [&](auto name) { searches_.EnterSection(KeysNamed(lookup_, name, unseen)); });
-      return;
-    }
-    if (!searches_.AnySearching()) return;  // a section no wanted key is in
-    if (ReadPlainKey(line)) return;
-    const std::size_t equals = line.find('=');
-    WithComparableName(Clean(line.substr(0, equals)), encoding, [&](auto name) {
-      for (std::uint64_t open = searches_.SearchingNow(); open != 0; open &= open - 1) {
-        const auto i = static_cast<std::size_t>(std::countr_zero(open));
-        if (!SameName(name, lookup_.wanted()[i].key)) continue;
-        searches_.Decide(i);  // the first key of the name decides, even one without "="
-        if (equals != View::npos) Store(i, line.substr(equals + 1));
-      }
-    });
+// Calls visit(line) for each line of the file until it returns false. A line ends at
+// CR or LF (the empty line inside a CR LF is skipped like any other blank line).
+template <typename Visit>
+void ForEachLine(std::string_view bytes, Visit visit) {
+  const std::u16string decoded = Decode(bytes);
+  std::u16string_view rest = decoded;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find_first_of(u"\r\n"), rest.size());
+    if (!visit(rest.substr(0, end))) return;
+    rest.remove_prefix(std::min(end + 1, rest.size()));
   }
+}
 
- private:
-  // A key line that starts with a plain name and "=" right after it: then that is the
-  // line's name, with no blank to drop (the line's were) and no "=" before. Every
-  // open key of the name takes the value; false when no open key starts the line so.
-  template <typename Unit>
-  bool ReadPlainKey(std::basic_string_view<Unit> line) {
-    bool found = false;
-    for (std::uint64_t open = searches_.SearchingNow() & lookup_.PlainKeys(); open != 0; open &= open - 1) {
-      const auto i = static_cast<std::size_t>(std::countr_zero(open));
-      const std::u16string_view key = lookup_.wanted()[i].key;
-      if (key.size() >= line.size() || line[key.size()] != '=' ||
-          !SameName(std::basic_string_view<Unit>(line.data(), key.size()), key))
-        continue;
-      searches_.Decide(i);
-      Store(i, line.substr(key.size() + 1));
-      found = true;
-    }
-    return found;
-  }
-
-  // The blanks around a name or value dropped; a NUL is rare, and only a line with one
-  // needs it looked for.
-  template <typename Unit>
-  std::basic_string_view<Unit> Clean(std::basic_string_view<Unit> part) const {
-    return holdsNul_ ? ini_syntax::Clean(part) : StripBlanks(part);
-  }
-  // The value runs to the end of the line, whose blanks at the end are gone already.
-  template <typename Unit>
-  void Store(std::size_t i, std::basic_string_view<Unit> value) const {
-    value = holdsNul_ ? ini_syntax::Clean(value) : StripLeadingBlanks(value);
-    StoreValue(Unquote(value), *encoding_, values_[i]->emplace());
-  }
-
-  const IniLookup& lookup_;
-  Searches& searches_;
-  std::span<std::optional<IniValue>* const> values_;
-  // Of the line being read.
-  const FileEncoding* encoding_ = nullptr;
-  bool holdsNul_ = false;
+// One line of the file that is not blank: a section header, or a key with or
+// without a value.
+struct Line {
+  bool isSection = false;
+  std::u16string_view name;
+  std::optional<std::u16string_view> value;
 };
+
+std::optional<Line> ParseLine(std::u16string_view text) {
+  text = StripBlanks(text);
+  if (text.empty()) return std::nullopt;
+  if (text.front() == u'[') {
+    if (const std::size_t close = text.rfind(u']'); close != std::u16string_view::npos) {
+      return Line{true, Clean(text.substr(1, close - 1)), std::nullopt};
+    }
+  }
+  const std::size_t equals = text.find(u'=');
+  if (equals == std::u16string_view::npos) return Line{false, Clean(text), std::nullopt};
+  return Line{false, Clean(text.substr(0, equals)), Unquote(Clean(text.substr(equals + 1)))};
+}
+
+// Where the search for one key stands. Only the first section of a name is searched.
+enum class Search { kSectionNotBegun, kInSection, kOver };
+
+// A header ends the current section and may begin the first of the wanted name.
+Search AfterHeader(Search search, std::u16string_view header, std::u16string_view section) {
+  if (search == Search::kInSection) return Search::kOver;
+  if (search == Search::kSectionNotBegun && SameName(header, section)) return Search::kInSection;
+  return search;
+}
+
+// Lines before the first header are in the section with the empty name.
+Search AtStart(std::u16string_view section) { return section.empty() ? Search::kInSection : Search::kSectionNotBegun; }
 
 }  // namespace
 
-void ReadIniValues(std::string_view bytes, const IniLookup& lookup, std::span<std::optional<IniValue>* const> values) {
-  if (values.size() != lookup.wanted().size()) throw LookupMisuse("one value slot per wanted key");
-  for (std::optional<IniValue>* value : values) value->reset();
-  Searches searches(lookup.All());
-  // Lines before the first section header belong to a section with the empty name.
-  searches.EnterSection(KeysNamed(lookup, std::u16string_view(), searches.Unseen()));
-  if (!searches.AnyOpen()) return;
-  LineReader reader(lookup, searches, values);
-  ForEachLine(bytes, [&](auto line, const FileEncoding& encoding, bool holdsNul) {
-    reader.Read(line, encoding, holdsNul);
-    return searches.AnyOpen();
+void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
+                   std::span<std::optional<IniValue>* const> values) {
+  if (wanted.size() > kMaxIniKeys || values.size() != wanted.size()) throw IniMisuse();
+  std::array<Search, kMaxIniKeys> searches{};
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    values[i]->reset();
+    searches[i] = AtStart(wanted[i].section);
+  }
+  ForEachLine(bytes, [&](std::u16string_view text) {
+    const std::optional<Line> line = ParseLine(text);
+    if (!line) return true;
+    bool open = false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      Search& search = searches[i];
+      if (line->isSection) {
+        search = AfterHeader(search, line->name, wanted[i].section);
+      } else if (search == Search::kInSection && SameName(line->name, wanted[i].key)) {
+        search = Search::kOver;  // the first key of the name decides, even one without "="
+        if (line->value) *values[i] = line->value->substr(0, kMaxIniValue);
+      }
+      open = open || search != Search::kOver;
+    }
+    return open;
   });
 }
 
-void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
-                   std::span<std::optional<IniValue>* const> values) {
-  ReadIniValues(bytes, IniLookup(wanted), values);
+std::vector<std::u16string> ReadIniKeyNames(std::string_view bytes, std::u16string_view section) {
+  std::vector<std::u16string> names;
+  Search search = AtStart(section);
+  ForEachLine(bytes, [&](std::u16string_view text) {
+    const std::optional<Line> line = ParseLine(text);
+    if (!line) return true;
+    if (line->isSection) {
+      search = AfterHeader(search, line->name, section);
+      return search != Search::kOver;
+    }
+    const bool comment = line->name.empty() || line->name.front() == u';';
+    const bool known =
+        std::any_of(names.begin(), names.end(), [&](const std::u16string& name) { return SameName(name, line->name); });
+    if (search == Search::kInSection && !comment && !known) names.emplace_back(line->name);
+    return true;
+  });
+  return names;
 }
 
 std::string_view IniWholeLines(std::string_view bytes) {

@@ -1,4 +1,6 @@
 // The two checks on the host's input, run before anything is read or sent.
+#include <algorithm>
+
 #include "gateway/regSMS.h"
 #include "text/Text.h"
 
@@ -24,9 +26,7 @@ bool regSMS::ValidaMensagem(std::u16string_view message, std::u16string& retorno
   }
   // The gateway reads "+" in the query as a space.
   Mensagem = trimmed;
-  // Every unit rewritten, a space or not: a loop without a branch per unit, which the
-  // compiler runs several units at a time.
-  for (char16_t& unit : Mensagem) unit = unit == u' ' ? u'+' : unit;
+  std::replace(Mensagem.begin(), Mensagem.end(), u' ', u'+');
   TrimmedMessage = trimmed;
   return true;
 }

@@ -1,16 +1,14 @@
 #include "gateway/RequestTarget.h"
 
-#include <algorithm>
 #include <array>
 
-#include "http/RequestHead.h"
 #include "text/BestFit.h"
 
 namespace gateway {
 namespace {
 
-// The query with the five values in order; written piece by piece into one string.
-constexpr std::string_view kQueryBefore[] = {"/api/Mivora/?usuario=", "&senha=", "&de=", "&para=", "&texto="};
+// The query with the five values in order.
+constexpr std::string_view kQueryBefore[] = {"?usuario=", "&senha=", "&de=", "&para=", "&texto="};
 
 // Characters sent escaped besides the controls, the space and DEL: the query's own
 // delimiters; "+", which the gateway reads as a space; "\", which would arrive as "/";
@@ -28,45 +26,21 @@ constexpr std::array<bool, 128> MakeEscapeTable() {
 }
 constexpr std::array<bool, 128> kNeedsEscape = MakeEscapeTable();
 
-// Writes one byte of the value, escaped, at out; returns the end of what it wrote.
-char* PutEscaped(char* out, unsigned char byte, bool spaceAsPlus) {
+// Appends the value, each character reduced to ASCII, then escaped.
+void AppendEscaped(std::string& target, std::u16string_view value, bool spaceAsPlus) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  if (!kNeedsEscape[byte & 0x7F]) {
-    *out = static_cast<char>(byte);
-    return out + 1;
-  }
-  if (spaceAsPlus && byte == ' ') {
-    *out = '+';
-    return out + 1;
-  }
-  out[0] = '%';
-  out[1] = kHex[byte >> 4];
-  out[2] = kHex[byte & 0x0F];
-  return out + 3;
-}
-
-// Writes the escaped value at out: each character reduced to ASCII, then escaped.
-// At most three bytes per unit of the value; returns the end of what it wrote. An
-// ASCII unit, nearly every one, is its own counterpart: no pass over the value first.
-char* PutEscapedValue(char* out, std::u16string_view value, bool spaceAsPlus) {
-  const char16_t* unit = value.data();
-  const char16_t* const end = unit + value.size();
-  while (unit != end) {
-    // A run of characters that go as they are, nearly all of a value, is copied in one tight loop.
-    while (*unit < 0x80 && !kNeedsEscape[*unit]) {
-      *out++ = static_cast<char>(*unit);
-      if (++unit == end) return out;
-    }
-    if (*unit < 0x80) {
-      out = PutEscaped(out, static_cast<unsigned char>(*unit), spaceAsPlus);
-      ++unit;
+  for (std::size_t i = 0; i < value.size();) {
+    const auto byte = static_cast<unsigned char>(text::NextBestFit(value, i));
+    if (!kNeedsEscape[byte & 0x7F]) {
+      target += static_cast<char>(byte);
+    } else if (spaceAsPlus && byte == ' ') {
+      target += '+';
     } else {
-      auto i = static_cast<std::size_t>(unit - value.data());
-      out = PutEscaped(out, static_cast<unsigned char>(text::NextBestFit(value, i)), spaceAsPlus);
-      unit = value.data() + i;
+      target += '%';
+      target += kHex[byte >> 4];
+      target += kHex[byte & 0x0F];
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -74,20 +48,15 @@ char* PutEscapedValue(char* out, std::u16string_view value, bool spaceAsPlus) {
 std::string BuildRequestTarget(const regSMS& record) {
   const std::u16string_view values[] = {record.Login, record.Senha, record.From, record.Telefone,
                                         record.TrimmedMessage};
-  std::size_t longest = 0;
+  std::size_t longest = kGatewayPath.size();  // three bytes at most for each unit
   for (std::size_t k = 0; k < std::size(values); ++k) longest += kQueryBefore[k].size() + values[k].size() * 3;
-  // Sized once for the longest it can be, written through a pointer, cut to what was
-  // written; with room for the head the client writes around it, so the whole request
-  // is one allocation.
   std::string target;
-  target.reserve(http::RequestHeadSize(record.Gateway.host.size(), longest));
-  target.resize(longest);
-  char* out = target.data();
+  target.reserve(longest);
+  target = kGatewayPath;
   for (std::size_t k = 0; k < std::size(values); ++k) {
-    out = std::copy(kQueryBefore[k].begin(), kQueryBefore[k].end(), out);
-    out = PutEscapedValue(out, values[k], k + 1 == std::size(values));  // only texto sends a space as "+"
+    target += kQueryBefore[k];
+    AppendEscaped(target, values[k], k + 1 == std::size(values));  // only texto sends a space as "+"
   }
-  target.resize(static_cast<std::size_t>(out - target.data()));
   return target;
 }
 

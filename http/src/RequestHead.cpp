@@ -9,11 +9,11 @@ constexpr std::string_view kAfterHost =
     "\r\nAccept: text/html, */*\r\nAccept-Encoding: identity\r\n"
     "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n";
 
-}  // namespace
-
 std::size_t RequestHeadSize(std::size_t hostLength, std::size_t targetLength) {
   return kRequestLineStart.size() + targetLength + kAfterTarget.size() + hostLength + kAfterHost.size();
 }
+
+}  // namespace
 
 std::string BuildRequestHead(std::string_view host, std::string target) {
   target.reserve(RequestHeadSize(host.size(), target.size()));

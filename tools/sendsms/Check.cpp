@@ -8,6 +8,7 @@
 
 #include "gateway/BuiltInEndpoint.h"
 #include "gateway/Configuration.h"
+#include "gateway/RequestTarget.h"
 #include "http/Failure.h"
 #include "platform/Clock.h"
 #include "platform/Socket.h"
@@ -15,6 +16,7 @@
 #include "sendsms/Host.h"
 #include "sendsms/LibraryMachine.h"
 #include "sendsms/Misspelling.h"
+#include "sendsms/ReplyProbe.h"
 #include "text/Charsets.h"
 #include "text/Text.h"
 
@@ -55,13 +57,13 @@ std::optional<http::Endpoint> ParseGatewayDefaults(std::u16string_view defaults)
     defaults = end == std::u16string_view::npos ? std::u16string_view() : defaults.substr(end + 1);
     const std::size_t equals = item.find(u'=');
     if (equals == std::u16string_view::npos) return std::nullopt;
-    const std::u16string_view key = item.substr(0, equals);
-    const std::u16string value(item.substr(equals + 1));
-    if (key == gateway::kServerKey) keys.server = value;
-    if (key == gateway::kConnectTimeoutKey) keys.connectTimeout = value;
-    if (key == gateway::kReadTimeoutKey) keys.readTimeout = value;
+    for (const gateway::ConnectionKey& key : gateway::kConnectionKeys) {
+      if (item.substr(0, equals) == key.name) keys.*key.value = item.substr(equals + 1);
+    }
   }
-  if (!keys.server || !keys.connectTimeout || !keys.readTimeout) return std::nullopt;
+  for (const gateway::ConnectionKey& key : gateway::kConnectionKeys) {
+    if (!(keys.*key.value)) return std::nullopt;
+  }
   std::u16string_view invalidKey;
   const auto settings = gateway::ApplyConnectionKeys(gateway::GatewayEndpoint(), keys, invalidKey);
   if (!settings) return std::nullopt;
@@ -128,6 +130,23 @@ std::u16string OneLine(std::u16string text) {
   return text;
 }
 
+// The "; text" that ends a value, when one does: Mivora.ini, as Windows reads it, has
+// no comments after a value, so an inline comment is part of the value.
+std::u16string_view InlineComment(std::u16string_view value) {
+  for (std::size_t at = value.find(u';'); at != std::u16string_view::npos; at = value.find(u';', at + 1)) {
+    if (at > 0 && (value[at - 1] == u' ' || value[at - 1] == u'\t')) return value.substr(at);
+  }
+  return {};
+}
+
+// What is wrong with a value that ends in an inline comment, and the fix.
+std::u16string InlineCommentFix(std::u16string_view key, std::u16string_view value, std::u16string_view comment) {
+  const std::u16string_view before = text::Trim(value.substr(0, value.size() - comment.size()));
+  return u"the value ends in \"" + std::u16string(comment) +
+         u"\", an inline comment, which Mivora.ini keeps as part of the value (as Windows does): write " +
+         std::u16string(key) + u"=" + std::u16string(before) + u" and put the comment on a line of its own";
+}
+
 class Check {
  public:
   int Run() {
@@ -154,8 +173,9 @@ class Check {
     if (const auto outcome = gateway::ConfigurationProblem(file, builtIn, ignored)) {
       Out(Field(u"SendSMS answers", Quoted(*outcome)));
     }
+    if (!file.present) return Verdict();  // a send goes no further
 
-    const std::optional<gateway::ConnectionSettings> settings = Effective(file.connection, builtIn);
+    const std::optional<gateway::ConnectionSettings> settings = Effective(file, builtIn);
     if (settings) {
       const auto source = [&](gateway::Origin origin, std::u16string_view key) {
         if (origin == gateway::Origin::kIniFile) return u"from [CONEXAO] " + std::u16string(key);
@@ -177,13 +197,18 @@ class Check {
     Out(Field(u"Account",
               u"LOGIN and SENHA are checked only by the gateway, on a real send (--check sends "
               u"no SMS)"));
+    return Verdict();
+  }
+
+ private:
+  int Verdict() {
     for (const std::u16string& problem : problems_) Out(u"PROBLEM: " + problem + u"\n");
+    for (const std::u16string& warning : warnings_) Out(u"WARNING: " + warning + u"\n");
     Out(problems_.empty() ? u"Ready: SendSMS can read Mivora.ini and reach the gateway.\n"
                           : u"Not ready: " + Number(problems_.size()) + u" problem(s) above.\n");
     return problems_.empty() ? kReady : kNotReady;
   }
 
- private:
   void Out(std::u16string_view line) { WriteOut(line); }
 
   // " (the file has SENHAS=: misspelt?)" when an unknown key of the section looks like the missing one.
@@ -217,6 +242,7 @@ class Check {
     return name + u" cannot be loaded: put a working " + own + u" " + name + u" in the folder of this program.";
   }
   void Problem(std::u16string text) { problems_.push_back(std::move(text)); }
+  void Warn(std::u16string text) { warnings_.push_back(std::move(text)); }
 
   void ReportFile(const gateway::ConfigurationFile& file, std::u16string_view folder) {
     if (!file.present) {
@@ -228,35 +254,21 @@ class Check {
     }
     Out(Field(u"Mivora.ini", u"found"));
     const std::vector<gateway::UnknownKey> unknownKeys = gateway::ReadUnknownKeys();
-    const struct {
-      std::u16string_view section;
-      std::u16string_view key;
-      const std::optional<gateway::IniValue>& value;
-      bool secret;
-      std::u16string_view line;  // what to write when it is missing
-    } keys[] = {
-        {u"GERAL", u"TIPO", file.tipo, false, u"TIPO=TALVIREN"},
-        {u"LOGIN", u"LOGIN", file.login, false, u"LOGIN=<your gateway user name>"},
-        {u"LOGIN", u"SENHA", file.senha, true, u"SENHA=<your gateway password>"},
-        {u"LOGIN", u"FROM", file.from, false, u"FROM=<the sender name shown to the recipient>"},
-        {gateway::kConnectionSection, gateway::kServerKey, file.connection.server, false, u""},
-        {gateway::kConnectionSection, gateway::kConnectTimeoutKey, file.connection.connectTimeout, false, u""},
-        {gateway::kConnectionSection, gateway::kReadTimeoutKey, file.connection.readTimeout, false, u""},
-    };
-    for (const auto& key : keys) {
-      const std::u16string name = u"  [" + std::u16string(key.section) + u"] " + std::u16string(key.key);
-      const bool optional = key.line.empty();
-      if (!key.value) {
-        Out(name + (optional ? u": not set (optional)\n" : u": MISSING\n"));
-        if (!optional) {
-          Problem(u"[" + std::u16string(key.section) + u"] " + std::u16string(key.key) +
-                  u" is missing from Mivora.ini" + MisspeltAs(unknownKeys, key.section, key.key) + u": add the line " +
-                  std::u16string(key.line) + u" under [" + std::u16string(key.section) + u"].");
+    for (const gateway::ConfigurationKey& key : gateway::kConfigurationKeys) {
+      const std::u16string section(key.section);
+      const std::u16string name = u"[" + section + u"] " + std::u16string(key.key);
+      const std::optional<gateway::IniValue>& value = file.*key.value;
+      if (!value) {
+        Out(u"  " + name + (key.required ? u": MISSING\n" : u": not set (optional)\n"));
+        if (key.required) {
+          Problem(name + u" is missing from Mivora.ini" + MisspeltAs(unknownKeys, key.section, key.key) +
+                  u": add the line " + std::u16string(key.key) + u"=" + std::u16string(key.sample) + u" under [" +
+                  section + u"].");
         }
       } else if (key.secret) {
-        Out(name + u": set (not shown)\n");
+        Out(u"  " + name + u": set (not shown)\n");
       } else {
-        Out(name + u"=" + std::u16string(key.value->view()) + u"\n");
+        Out(u"  " + name + u"=" + std::u16string(value->view()) + u"\n");
       }
     }
     for (const gateway::UnknownKey& unknown : unknownKeys) {
@@ -265,7 +277,9 @@ class Check {
           (nearest.empty() ? std::u16string() : u" (" + Alternatives(nearest) + u" misspelt?)") + u"; ignored\n");
     }
     if (file.tipo && text::Trim(*file.tipo) != u"TALVIREN") {
-      Problem(u"[GERAL] TIPO is " + Quoted(*file.tipo) + u", not TALVIREN: write TIPO=TALVIREN.");
+      const std::u16string_view comment = InlineComment(*file.tipo);
+      Problem(u"[GERAL] TIPO is " + Quoted(*file.tipo) + u", not TALVIREN: " +
+              (comment.empty() ? u"write TIPO=TALVIREN" : InlineCommentFix(u"TIPO", *file.tipo, comment)) + u".");
     }
   }
 
@@ -273,33 +287,24 @@ class Check {
   // problem of its own. nullopt when SERVIDOR is invalid: there is nothing to try.
   std::optional<gateway::ConnectionSettings> Effective(const gateway::ConnectionKeys& keys,
                                                        const http::Endpoint& builtIn) {
-    const struct {
-      std::optional<gateway::IniValue> gateway::ConnectionKeys::*member;
-      std::u16string_view key;
-      std::u16string_view advice;
-    } parts[] = {
-        {&gateway::ConnectionKeys::server, gateway::kServerKey,
-         u"write host, host:port or http://host:port (no path), or remove the line to use the built-in gateway"},
-        {&gateway::ConnectionKeys::connectTimeout, gateway::kConnectTimeoutKey,
-         u"write a number of milliseconds from 1 to 600000, or remove the line"},
-        {&gateway::ConnectionKeys::readTimeout, gateway::kReadTimeoutKey,
-         u"write a number of milliseconds from 1 to 600000, or remove the line"},
-    };
     gateway::ConnectionKeys valid;
     bool serverValid = true;
-    for (const auto& part : parts) {
-      const std::optional<gateway::IniValue>& value = keys.*part.member;
+    for (const gateway::ConnectionKey& key : gateway::kConnectionKeys) {
+      const std::optional<gateway::IniValue>& value = keys.*key.value;
       if (!value) continue;
-      gateway::ConnectionKeys alone;
-      alone.*part.member = value;
-      std::u16string_view invalidKey;
-      if (gateway::ApplyConnectionKeys(builtIn, alone, invalidKey)) {
-        valid.*part.member = value;
+      gateway::ConnectionSettings ignored;
+      if (key.apply(*value, ignored)) {
+        valid.*key.value = value;
         continue;
       }
-      if (part.key == gateway::kServerKey) serverValid = false;
-      Problem(u"[CONEXAO] " + std::u16string(part.key) + u"=" + std::u16string(value->view()) + u" is not valid: " +
-              std::u16string(part.advice) + u".");
+      if (key.name == gateway::kServerKey) serverValid = false;
+      const std::u16string_view comment = InlineComment(*value);
+      const std::u16string fix = !comment.empty()
+                                     ? InlineCommentFix(key.name, *value, comment)
+                                     : u"write " + std::u16string(key.accepted) + u", or remove the line" +
+                                           (key.name == gateway::kServerKey ? u" to use the built-in gateway" : u"");
+      Problem(u"[CONEXAO] " + std::u16string(key.name) + u"=" + std::u16string(value->view()) + u" is not valid: " +
+              fix + u".");
     }
     if (!serverValid) return std::nullopt;
     std::u16string_view invalidKey;
@@ -333,7 +338,13 @@ class Check {
         platform::TcpConnection connection(address, endpoint.port,
                                            std::chrono::milliseconds(endpoint.connectTimeoutMs));
         Out(Field(u"TCP connect", target + u" connected in " + Milliseconds(platform::Now() - connecting)));
-        if (endpoint.scheme == http::Scheme::kHttps) TryTls(connection, host, endpoint, target, connectedBy);
+        std::optional<platform::TlsSession> tls;
+        platform::Stream* stream = &connection;
+        if (endpoint.scheme == http::Scheme::kHttps) {
+          if (!TryTls(connection, tls, host, endpoint, target, connectedBy)) return;
+          stream = &*tls;
+        }
+        TryRequest(*stream, endpoint, target);
       } catch (const platform::SocketError& error) {
         Out(Field(u"TCP connect", target + u" failed after " + Milliseconds(platform::Now() - connecting) + u", " +
                                       SocketErrorText(error)));
@@ -351,16 +362,16 @@ class Check {
 
   // The handshake and the certificate check a send makes, by the library's own TLS
   // code; a failure shows the outcome text the send would give.
-  void TryTls(platform::Stream& connection, const std::string& host, const http::Endpoint& endpoint,
-              const std::u16string& target, platform::Deadline deadline) {
+  bool TryTls(platform::Stream& connection, std::optional<platform::TlsSession>& session, const std::string& host,
+              const http::Endpoint& endpoint, const std::u16string& target, platform::Deadline deadline) {
     const auto starting = platform::Now();
     std::u16string failure;
     std::u16string advice;
     try {
-      const platform::TlsSession session(connection, host, deadline);
+      session.emplace(connection, host, deadline);
       Out(Field(u"TLS handshake", u"certificate verified for " + text::DecodeLatin1(endpoint.host) + u" in " +
                                       Milliseconds(platform::Now() - starting)));
-      return;
+      return true;
     } catch (const platform::TlsError& error) {
       failure = http::Failure::Tls(static_cast<int>(error.cause())).message();
       advice = TlsAdvice(error.cause());
@@ -376,9 +387,61 @@ class Check {
     Out(Field(u"TLS handshake", u"failed after " + Milliseconds(platform::Now() - starting) + u": " + failure));
     Problem(u"HTTPS to " + target + u" fails, and SendSMS would answer \"regSMS.Mivora: " + failure + u"\": " + advice +
             u".");
+    return false;
+  }
+
+  // One request that cannot send a message and carries no account: the gateway's path
+  // with no query, the library's own request head, within the reply timeout. Only an
+  // HTTP reply shows that a send would get one; its body is not judged, except that a
+  // web page means something else answers in the gateway's place.
+  void TryRequest(platform::Stream& stream, const http::Endpoint& endpoint, const std::u16string& target) {
+    const std::u16string request = u"GET " + text::DecodeLatin1(gateway::kGatewayPath);
+    const std::string head = ProbeRequestHead(endpoint.host);
+    const auto sending = platform::Now();
+    const platform::Deadline deadline = sending + std::chrono::milliseconds(endpoint.readTimeoutMs);
+    std::string reply;
+    std::u16string failure;
+    try {
+      stream.SendAll(head, deadline);
+      ReadProbeReply(stream, deadline, reply);
+    } catch (const platform::SocketTimeout&) {
+      if (StatusLine(reply).empty()) {
+        Out(Field(u"HTTP request", request + u": no reply within " + Number(endpoint.readTimeoutMs) + u" ms"));
+        Problem(u"The gateway at " + target + u" takes the connection but does not answer " + request + u" within " +
+                Number(endpoint.readTimeoutMs) +
+                u" ms ([CONEXAO] TIMEOUT_RESPOSTA), and a send would answer \"regSMS.Mivora: Read timed out.\": "
+                u"check that SERVIDOR names the gateway's own port, or raise [CONEXAO] TIMEOUT_RESPOSTA.");
+        return;
+      }
+    } catch (const platform::SocketError& error) {
+      failure = SocketErrorText(error);
+    } catch (const platform::TlsError& error) {
+      failure = http::Failure::Tls(static_cast<int>(error.cause())).message();
+    }
+    const std::u16string elapsed = Milliseconds(platform::Now() - sending);
+    const std::string status = StatusLine(reply);
+    if (status.empty()) {
+      const std::u16string what = failure.empty() ? u"the connection was closed" : failure;
+      Out(Field(u"HTTP request", request + u": no reply after " + elapsed + u" (" + what + u")"));
+      Problem(u"The server at " + target + u" gives no HTTP reply to " + request + u" (" + what +
+              u"): check that SERVIDOR names the gateway's own host and port.");
+      return;
+    }
+    if (!status.starts_with("HTTP/")) {
+      Out(Field(u"HTTP request", request + u": not an HTTP reply: \"" + text::DecodeLatin1(status) + u"\""));
+      Problem(u"The server at " + target + u" does not answer in HTTP: check the port in SERVIDOR.");
+      return;
+    }
+    Out(Field(u"HTTP request", request + u" -> " + text::DecodeLatin1(status) + u" in " + elapsed));
+    if (LooksLikeWebPage(reply)) {
+      Warn(u"the reply to " + request +
+           u" is a web page (HTML): a proxy or a sign-in page may stand in the "
+           u"gateway's place, and a send would take such a page for a message id.");
+    }
   }
 
   std::vector<std::u16string> problems_;
+  std::vector<std::u16string> warnings_;
 };
 
 }  // namespace

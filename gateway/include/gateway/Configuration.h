@@ -16,19 +16,39 @@ namespace gateway {
 
 // Every key the library reads, as the file holds it at this moment (nullopt:
 // missing). Nothing is read when the file is not there.
-struct ConfigurationFile {
-  // Provided, so that only each value's "missing" mark is written: the implicit one
-  // has GCC clear the whole of every value's inline storage.
-  ConfigurationFile() {}
-
+struct ConfigurationFile : ConnectionKeys {  // [CONEXAO]
   bool present = false;
   std::optional<IniValue> tipo;   // [GERAL] TIPO
   std::optional<IniValue> login;  // [LOGIN] LOGIN
   std::optional<IniValue> senha;  // [LOGIN] SENHA
   std::optional<IniValue> from;   // [LOGIN] FROM
-  ConnectionKeys connection;      // [CONEXAO]
 };
 ConfigurationFile ReadConfigurationFile();
+
+// One key of Mivora.ini: where the read puts it, and whether the send needs it
+// ("Erro no Mivora.ini. Parâmetros inválidos." when a required one is missing).
+// sendsms --check shows each key's value unless it is secret, and for a missing
+// required key advises the line KEY=sample.
+struct ConfigurationKey {
+  std::u16string_view section;
+  std::u16string_view key;
+  std::optional<IniValue> ConfigurationFile::*value;
+  bool required;
+  bool secret;
+  std::u16string_view sample;
+};
+
+// Every key the library reads: a new key is a row here, its member above and its use
+// ([CONEXAO] keys: a row of kConnectionKeys too).
+inline constexpr ConfigurationKey kConfigurationKeys[] = {
+    {u"GERAL", u"TIPO", &ConfigurationFile::tipo, true, false, u"TALVIREN"},
+    {u"LOGIN", u"LOGIN", &ConfigurationFile::login, true, false, u"<your gateway user name>"},
+    {u"LOGIN", u"SENHA", &ConfigurationFile::senha, true, true, u"<your gateway password>"},
+    {u"LOGIN", u"FROM", &ConfigurationFile::from, true, false, u"<the sender name shown to the recipient>"},
+    {kConnectionSection, kServerKey, &ConfigurationFile::server, false, false, u""},
+    {kConnectionSection, kConnectTimeoutKey, &ConfigurationFile::connectTimeout, false, false, u""},
+    {kConnectionSection, kReadTimeoutKey, &ConfigurationFile::readTimeout, false, false, u""},
+};
 
 // A key in one of the library's sections ([GERAL], [LOGIN], [CONEXAO]) that the
 // library does not read: a misspelling, perhaps.

@@ -1,6 +1,6 @@
 #pragma once
 // The optional section [CONEXAO] of Mivora.ini: another gateway (SERVIDOR=host,
-// host:port or http://host[:port]) and other waits (TIMEOUT_CONEXAO and
+// host:port, http://host[:port] or https://host[:port]) and other waits (TIMEOUT_CONEXAO and
 // TIMEOUT_RESPOSTA, in milliseconds). A key that is missing keeps the value built
 // into the library; a key that is present must hold a valid value.
 #include <optional>
@@ -48,6 +48,26 @@ struct ConnectionSettings {
   Origin server = Origin::kBuiltIn;  // host, port and scheme together
   Origin connectTimeout = Origin::kBuiltIn;
   Origin readTimeout = Origin::kBuiltIn;
+};
+
+// Each key of [CONEXAO]: where the read puts it, how a valid value changes the
+// settings (false: the value is not valid), and what a valid one looks like, for
+// sendsms --check. A new key is a row here, its member above and its Apply function.
+struct ConnectionKey {
+  std::u16string_view name;
+  std::optional<IniValue> ConnectionKeys::*value;
+  bool (*apply)(std::u16string_view value, ConnectionSettings& settings);
+  std::u16string_view accepted;
+};
+bool ApplyServer(std::u16string_view value, ConnectionSettings& settings);
+bool ApplyConnectTimeout(std::u16string_view value, ConnectionSettings& settings);
+bool ApplyReadTimeout(std::u16string_view value, ConnectionSettings& settings);
+inline constexpr ConnectionKey kConnectionKeys[] = {
+    {kServerKey, &ConnectionKeys::server, ApplyServer,
+     u"host, host:port, http://host[:port] or https://host[:port], with no path"},
+    {kConnectTimeoutKey, &ConnectionKeys::connectTimeout, ApplyConnectTimeout,
+     u"a number of milliseconds from 1 to 600000"},
+    {kReadTimeoutKey, &ConnectionKeys::readTimeout, ApplyReadTimeout, u"a number of milliseconds from 1 to 600000"},
 };
 
 // builtIn with every key present put in its place. On a value that is not valid,

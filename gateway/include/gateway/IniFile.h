@@ -17,9 +17,7 @@
 //  - a value is cut to its first kMaxIniValue units.
 // Comment lines need no rule of their own: a line starting with ";" is a key whose
 // name starts with ";", which no lookup asks for.
-// The file is read in one pass, line by line, keeping nothing but the values asked
-// for: memory grows with what is looked up, not with the file. Only those values are
-// decoded, each straight into its slot, which holds a short value without allocating.
+// The file is read in one pass, a line at a time, keeping only the values asked for.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -40,9 +38,11 @@ struct IniKey {
   std::u16string_view key;
 };
 
-// The value of each wanted key (at most 64), in the order asked, into the slot the
-// pointer of the same index points to; nullopt when its section, the key or its "="
-// is missing. The slots are the caller's own fields: nothing is copied after.
+// The most keys one read looks for.
+inline constexpr std::size_t kMaxIniKeys = 64;
+
+// The value of each wanted key, in the order asked, into the slot the pointer of the
+// same index points to; nullopt when its section, the key or its "=" is missing.
 void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
                    std::span<std::optional<IniValue>* const> values);
 

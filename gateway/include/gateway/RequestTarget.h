@@ -2,10 +2,14 @@
 // The request target of one send, as it goes on the wire: the API path and the
 // query with the five values of the record, each reduced to ASCII and escaped.
 #include <string>
+#include <string_view>
 
 #include "gateway/regSMS.h"
 
 namespace gateway {
+
+// The gateway's API path; the query follows it.
+inline constexpr std::string_view kGatewayPath = "/api/Mivora/";
 
 // "/api/Mivora/?usuario=&senha=&de=&para=&texto=" with Login, Senha, From,
 // Telefone and the message. Each value is reduced to ASCII first (so a character

@@ -8,12 +8,7 @@
 namespace http {
 
 // The request line for target (path and query, bytes as they go on the wire), Host,
-// Accept, Accept-Encoding, User-Agent, the empty line. Written around the target in
-// the target's own storage: a target made with RequestHeadSize bytes of room becomes
-// the head without another allocation.
+// Accept, Accept-Encoding, User-Agent, the empty line, written around the target.
 std::string BuildRequestHead(std::string_view host, std::string target);
-
-// The bytes of the head for a host and a target of these lengths.
-std::size_t RequestHeadSize(std::size_t hostLength, std::size_t targetLength);
 
 }  // namespace http
