@@ -96,7 +96,8 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
       {"length past 64 bits, endless body",
        Script().Send(kOk + "Content-Length: 99999999999999999999999\r\n\r\n").Repeat("0123456789"),
        {bodyTooLarge}},
-      {"length 2^64, short body", Script::Reply(kOk + "Content-Length: 18446744073709551616\r\n\r\n12345"),
+      {"length 2^64, short body",
+       Script::Reply(kOk + "Content-Length: 18446744073709551616\r\n\r\n12345"),
        {closedOutcome}},
       // Status lines that are no HTTP: the line itself is the failure, whatever it holds.
       {"garbage status line", Script::Reply("garbage\r\n\r\n12345"), {{0, Failed(u"garbage")}}},

@@ -48,8 +48,7 @@ TEST(ReadReply, FramingAndHeaders) {
        "HTTP/1.1 103 Early Hints\r\n\r\nHTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n" + kOk +
            "Content-Length: 2\r\n\r\nok",
        "failure: HTTP/1.1 101 Switching Protocols"},
-      {"interim replies, then the close", "HTTP/1.1 103 Early Hints\r\n\r\n",
-       "failure: Connection Closed Gracefully."},
+      {"interim replies, then the close", "HTTP/1.1 103 Early Hints\r\n\r\n", "failure: Connection Closed Gracefully."},
       {"204 is empty", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", ""},
       {"201 with Location", "HTTP/1.1 201 Created\r\nLocation: /x\r\nContent-Length: 2\r\n\r\nid", "id"},
       {"empty Location is none", kOk + "Location:   \r\nContent-Length: 2\r\n\r\nid", "id"},

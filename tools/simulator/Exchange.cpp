@@ -239,9 +239,10 @@ Exchange Responder::Play(const Scenario& scenario, std::string_view why) {
       // The message is taken and its id sent, then the connection closes short of the
       // announced length: the gateway has the message, the client only part of a reply.
       const std::string id = gateway_.NextId();
-      exchange.response = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: 50\r\n"
-                          "Connection: close\r\n\r\n" +
-                          id;
+      exchange.response =
+          "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: 50\r\n"
+          "Connection: close\r\n\r\n" +
+          id;
       exchange.report = "   reply: " + id + " of an announced 50 bytes, then closed" + tag;
       exchange.record = RecordEnd(scenario.name, 200, id);
       break;
