@@ -2,12 +2,17 @@
 # Fails when a file in the repository that a generator writes differs from what the
 # generator makes of it now: each generator runs into a temporary file, which is
 # compared with the committed one. `scripts/check-generated.sh --fix` writes them.
-# A new generated file: one line in the table below.
+# A new generated file: one line in the table below. A generator given the file
+# itself replaces only its generated part (the outcome rule in mivora.h and Mivora.pas).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # file                        generator (run from the repository root; writes the file on stdout)
 generated=(
   "text/src/BestFitTable.cpp  python3 tools/gen_bestfit.py"
+  "include/mivora.h  python3 tools/gen_outcome_classes.py c include/mivora.h"
+  "examples/pascal/Mivora.pas  python3 tools/gen_outcome_classes.py pascal examples/pascal/Mivora.pas"
+  "examples/csharp/OutcomeClass.cs  python3 tools/gen_outcome_classes.py csharp"
+  "examples/python/mivora_outcome.py  python3 tools/gen_outcome_classes.py python"
 )
 fix=false
 [ "${1:-}" = "--fix" ] && fix=true

@@ -5,8 +5,8 @@
 #   Mivora-<version>-windows/
 #     README.md (package/README.md)  CHANGELOG.md  Mivora.ini.example  SHA256SUMS
 #     include/mivora.h  pascal/Mivora.pas
-#     examples/  c/send_sms.c  csharp/SendSms.cs  pascal/SendSMSExample.dpr
-#                python/send_sms.py  Mivora.def  ImportStub.c (import libraries for MSVC)
+#     examples/  c/send_sms.c  csharp/SendSms.cs csharp/OutcomeClass.cs  pascal/SendSMSExample.dpr
+#                python/send_sms.py python/mivora_outcome.py  Mivora.def  ImportStub.c (import libraries for MSVC)
 #     win32/Mivora.dll  win32/Mivora.lib  win32/sendsms.exe   (for 32-bit programs)
 #     win64/Mivora.dll  win64/Mivora.lib  win64/sendsms.exe   (for 64-bit programs)
 #     win32/mivora-simulator.exe, win64/... when the release build makes one
@@ -82,9 +82,9 @@ mkdir -p "$root/include" "$root/pascal" "$root/examples"/{c,csharp,pascal,python
 cp include/mivora.h "$root/include/"
 cp examples/pascal/Mivora.pas "$root/pascal/"
 cp examples/c/send_sms.c "$root/examples/c/"
-cp examples/csharp/SendSms.cs "$root/examples/csharp/"
+cp examples/csharp/SendSms.cs examples/csharp/OutcomeClass.cs "$root/examples/csharp/"
 cp examples/pascal/SendSMSExample.dpr "$root/examples/pascal/"
-cp examples/python/send_sms.py "$root/examples/python/"
+cp examples/python/send_sms.py examples/python/mivora_outcome.py "$root/examples/python/"
 cp examples/Mivora.def examples/ImportStub.c "$root/examples/"
 (cd "$root" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs sha256sum >SHA256SUMS)
 

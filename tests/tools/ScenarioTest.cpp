@@ -44,7 +44,8 @@ TEST(Scenarios, EachMagicNumberPlaysItsScenario) {
       {"1190000011", "", Ending::Hold, 0},
       {"1190000012", "", Ending::Reset, 0},
       {"1190000013", "HTTP/1.1 200 OK\r\nContent-Type: text/pl", Ending::Close, 0},
-      {"1190000014", kOk + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n6\r\n100", Ending::Close, 0},
+      // A message id that the gateway has taken, then the close short of the announced length.
+      {"1190000014", kOk + "Content-Length: 50\r\nConnection: close\r\n\r\n100001", Ending::Close, 0},
       {"1190000015", HttpResponse("HTTP/1.1 500 Internal Server Error", "Internal Server Error"), Ending::Close, 0},
       {"1190000016",
        "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1/elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",

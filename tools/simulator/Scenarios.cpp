@@ -22,7 +22,7 @@ const std::vector<Scenario>& Scenarios() {
       {"cut-head", "1190000013", Kind::CutHead, "",
        "0, \"regSMS.Mivora: Connection Closed Gracefully.\" (closed inside the head)"},
       {"cut-body", "1190000014", Kind::CutBody, "",
-       "0, \"regSMS.Mivora: Connection Closed Gracefully.\" (closed inside a chunked body)"},
+       "0, \"regSMS.Mivora: Connection Closed Gracefully.\" (a message id, closed short of its Content-Length)"},
       {"http-500", "1190000015", Kind::Status, "HTTP/1.1 500 Internal Server Error",
        "0, \"regSMS.Mivora: HTTP/1.1 500 Internal Server Error\""},
       {"http-302", "1190000016", Kind::Status, "HTTP/1.1 302 Found", "0, \"regSMS.Mivora: HTTP/1.1 302 Found\""},

@@ -16,7 +16,8 @@ namespace http {
 // (the texts the host sees are made from the reasons in http/src/FailureText.cpp):
 //  - status and header lines are 7-bit text up to LF, a CR before it dropped;
 //    empty lines before a status line are skipped (each counts as a head line);
-//    one interim "100" reply is skipped each time it comes;
+//    interim replies (every 1xx but 101) are skipped, each time they come, within
+//    the head limits; 101 is a final reply and fails by its status;
 //  - a non-empty Location (status other than 201), or a status outside 200-299:
 //    the body is read to its end and the failure is kStatus with the status line
 //    as received; a failure while reading that body gives way to the status line,
@@ -26,9 +27,10 @@ namespace http {
 //    charset of Content-Type (UTF-8, ISO-8859-1, windows-1252, US-ASCII as
 //    windows-1252 by the library's tables; other registered names by the system's
 //    converter; anything else as ISO-8859-1), a byte-order mark at its start dropped;
-//  - kClosedGracefully when the peer closes before the head is complete or inside
-//    a chunked body; kMaxLineLength, kMaxHeaderCount, kMaxHeaderSize and
-//    kMaxBodySize past the limits; kInvalidChunkSize; kInvalidChunkData when a
+//  - kClosedGracefully when the peer closes before the head is complete, inside a
+//    chunked body or before the Content-Length is reached; kMaxLineLength,
+//    kMaxHeaderCount, kMaxHeaderSize and kMaxBodySize past the limits;
+//    kInvalidChunkSize; kInvalidChunkData when a
 //    chunk's data is not followed by a line break; kConflictingContentLength when
 //    Content-Length fields (or the elements of their lists) differ.
 std::u16string ReadReply(ByteSource& source);
