@@ -7,6 +7,7 @@
 #include "mivora.h"
 #include "sendsms/Check.h"
 #include "sendsms/Host.h"
+#include "sendsms/SelfTest.h"
 #include "sendsms/Usage.h"
 
 namespace {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   }
   if (arguments.size() == 1 && arguments[0] == u"--check") return sendsms::RunCheck();
   if (arguments.size() == 1 && arguments[0] == u"--version") return sendsms::RunVersion();
+  if (arguments.size() == 1 && arguments[0] == u"--selftest") return sendsms::RunSelfTest();
   if (!arguments.empty() && arguments[0] == u"--") {
     arguments.erase(arguments.begin());
   } else if (!arguments.empty() && arguments[0].starts_with(u"--")) {

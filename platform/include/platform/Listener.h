@@ -38,7 +38,8 @@ class AcceptedConnection : public Stream {
 
 class LoopbackListener {
  public:
-  // Listens on 127.0.0.1:port. Throws SocketError (10048 when the port is in use).
+  // Listens on 127.0.0.1:port; port 0 takes a free port, which Port() tells. Throws
+  // SocketError (10048 when the port is in use).
   explicit LoopbackListener(std::uint16_t port);
   ~LoopbackListener();
   LoopbackListener(const LoopbackListener&) = delete;
@@ -46,6 +47,9 @@ class LoopbackListener {
 
   // The next client, or null when none came before the deadline. Throws SocketError.
   std::unique_ptr<AcceptedConnection> Accept(Deadline deadline);
+
+  // The port it listens on.
+  std::uint16_t Port() const;
 
  private:
   std::intptr_t handle_;

@@ -67,4 +67,11 @@ std::unique_ptr<AcceptedConnection> LoopbackListener::Accept(Deadline deadline) 
   }
 }
 
+std::uint16_t LoopbackListener::Port() const {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (getsockname(static_cast<int>(handle_), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
 }  // namespace platform

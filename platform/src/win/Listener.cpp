@@ -73,4 +73,11 @@ std::unique_ptr<AcceptedConnection> LoopbackListener::Accept(Deadline deadline) 
   }
 }
 
+std::uint16_t LoopbackListener::Port() const {
+  sockaddr_in address{};
+  int size = sizeof address;
+  if (getsockname(AsSocket(handle_), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
 }  // namespace platform
