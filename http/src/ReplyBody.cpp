@@ -108,12 +108,15 @@ bool IsChunked(const HeaderFields& fields) {
   return chunked;
 }
 
-// Up to the announced length or the close, whichever comes first; a short body is used as received.
+// Up to the announced length, or without one up to the close. A close before the
+// announced length is a cut reply: what came is part of a message id or a code, and
+// passed on it would be corrupted data.
 std::string ReadDelimitedBody(ReplyReader& reader, std::optional<std::size_t> length) {
   const std::size_t wanted = std::min(length.value_or(std::numeric_limits<std::size_t>::max()), kMaxBodyBytes + 1);
   std::string body;
-  ReadBodyBytes(reader, body, wanted);
+  const bool complete = ReadBodyBytes(reader, body, wanted);
   if (body.size() > kMaxBodyBytes) BodyTooLarge();
+  if (!complete && length) ClosedGracefully();
   return body;
 }
 

@@ -12,9 +12,15 @@
 namespace http {
 namespace {
 
-constexpr int kContinue = 100;
+constexpr int kSwitchingProtocols = 101;
 constexpr int kCreated = 201;
 constexpr int kNoContent = 204;
+
+// An interim reply (100 Continue, 102 Processing, 103 Early Hints...) comes before
+// the final one and says nothing of it. 101 is not one: it would switch the
+// connection to a protocol the client never asked for, so it is the final reply
+// and fails as a status outside 2xx.
+bool IsInterim(int status) { return status >= 100 && status < 200 && status != kSwitchingProtocols; }
 
 // Into the caller's head, which is large (the fields are kept inline): returning it
 // would copy it.
@@ -31,7 +37,7 @@ void ReadFinalHead(ReplyReader& reader, HeadBudget& budget, ReplyHead& head) {
     head.statusLine = statusLine;
     head.status = ParseStatusCode(head.statusLine);
     if (!head.fields.Read(reader, budget)) ClosedGracefully();
-    if (head.status != kContinue) return;
+    if (!IsInterim(head.status)) return;
     head.fields.Clear();  // an interim reply's fields say nothing of the final one
   }
 }

@@ -71,10 +71,10 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
       {"404 dripped",
        Script().Drip(1, "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnao"),
        {{0, Failed(u"HTTP/1.1 404 Not Found")}}},
-      // Resets in the middle. A reset after part of a Content-Length body is a short
-      // body to a client that sees it as a close (Wine): used as received.
+      // Resets in the middle. A reset after part of a Content-Length body is a close
+      // short of the length to a client that sees it as a close (Wine): a failure.
       {"reset inside the headers", Script().Send(kOk + "Content-Le").Reset(), resetOr(closedOutcome)},
-      {"reset mid-body", Script().Send(kOk + "Content-Length: 10\r\n\r\n12345").Reset(), resetOr(accepted)},
+      {"reset mid-body", Script().Send(kOk + "Content-Length: 10\r\n\r\n12345").Reset(), resetOr(closedOutcome)},
       {"reset mid-chunk", Script().Send(kChunked + "A\r\n12345").Reset(), resetOr(closedOutcome)},
       // Chunk sizes that do not fit 64 bits, or are no number.
       {"chunk size of 17 hex digits",
@@ -87,7 +87,8 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
       {"chunk without its line end",
        Script::Reply(kChunked + "5\r\n12345XX0\r\n\r\n"),
        {{0, Failed(u"Invalid chunk data.")}}},
-      // Content-Length: negative reads to the close, huge reads what comes; never more than the limit.
+      // Content-Length: negative reads to the close; huge is a length the close comes short of; never
+      // more than the limit.
       {"negative length, endless body",
        Script().Send(kOk + "Content-Length: -1\r\n\r\n").Repeat("0123456789"),
        {bodyTooLarge}},
@@ -95,7 +96,9 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
       {"length past 64 bits, endless body",
        Script().Send(kOk + "Content-Length: 99999999999999999999999\r\n\r\n").Repeat("0123456789"),
        {bodyTooLarge}},
-      {"length 2^64, short body", Script::Reply(kOk + "Content-Length: 18446744073709551616\r\n\r\n12345"), {accepted}},
+      {"length 2^64, short body",
+       Script::Reply(kOk + "Content-Length: 18446744073709551616\r\n\r\n12345"),
+       {closedOutcome}},
       // Status lines that are no HTTP: the line itself is the failure, whatever it holds.
       {"garbage status line", Script::Reply("garbage\r\n\r\n12345"), {{0, Failed(u"garbage")}}},
       {"five-digit status", Script::Reply("HTTP/1.1 2000 OK\r\n\r\n12345"), {{0, Failed(u"HTTP/1.1 2000 OK")}}},

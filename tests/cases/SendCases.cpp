@@ -150,11 +150,26 @@ void CheckReplies(Harness& harness) {
       {"201 with Location", Script::Http("201 Created", "12345", "Location: /sms/1\r\n"), 1, u"12345"},
       {"100 then 200", Script::Reply("HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 5\r\n\r\n12345"), 1,
        u"12345"},
+      // Every 1xx but 101 is an interim reply, however many come.
+      {"102 then 200", Script::Reply("HTTP/1.1 102 Processing\r\n\r\n" + ok + "Content-Length: 5\r\n\r\n12345"), 1,
+       u"12345"},
+      {"103 then 200",
+       Script::Reply("HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\n" + ok +
+                     "Content-Length: 5\r\n\r\n12345"),
+       1, u"12345"},
+      {"several interim replies",
+       Script::Reply("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n"
+                     "HTTP/1.1 103 Early Hints\r\n\r\n" +
+                     ok + "Content-Length: 2\r\n\r\n-8"),
+       0, u"Usuário ou senha inválidos."},
+      {"101 is a failure", Script::Reply("HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n"), 0,
+       Failed(u"HTTP/1.1 101 Switching Protocols")},
+      {"404 cut short of its length", Script::Reply("HTTP/1.1 404 Not Found\r\nContent-Length: 50\r\n\r\nno"), 0,
+       Failed(u"HTTP/1.1 404 Not Found")},
       {"chunked",
        Script::Reply(ok + "Transfer-Encoding: Chunked\r\n\r\n3\r\n123\r\n2;ext=1\r\n45\r\n0\r\nX: y\r\n\r\n"), 1,
        u"12345"},
       {"Content-Length cuts", Script::Reply(ok + "Content-Length: 5\r\n\r\n1234567"), 1, u"12345"},
-      {"short body used as received", Script::Reply(ok + "Content-Length: 50\r\n\r\n12345"), 1, u"12345"},
       {"close-delimited", Script::Reply(ok + "\r\n12345\r\n"), 1, u"12345\r\n"},
       {"Content-Encoding ignored", Script::Http("200 OK", "12345", "Content-Encoding: gzip\r\n"), 1, u"12345"},
       {"utf-8", Script::Http("200 OK", "Olá \xF0\x9F\x98\x80", "Content-Type: text/plain; charset=utf-8\r\n"), 1,
@@ -288,6 +303,13 @@ void CheckBrokenExchanges(Harness& harness) {
        u"Connection Closed Gracefully."},
       {"closed before the last chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n"),
        u"Connection Closed Gracefully."},
+      // What came of a Content-Length body is part of a message id or a code.
+      {"closed short of Content-Length", Script::Reply(ok + "Content-Length: 50\r\n\r\nID1481"),
+       u"Connection Closed Gracefully."},
+      {"closed short of Content-Length, a code so far", Script::Reply(ok + "Content-Length: 5\r\n\r\n-2"),
+       u"Connection Closed Gracefully."},
+      {"closed after interim replies", Script::Reply("HTTP/1.1 103 Early Hints\r\n\r\n"),
+       u"Connection Closed Gracefully."},
       {"over-long status line", Script::Reply("HTTP/1.1 200 " + std::string(kOverLine, 'a') + "\r\n\r\n"),
        u"Max line length exceeded."},
       {"over-long header line", Script::Reply(ok + "X-Long: " + std::string(kOverLine, 'b') + "\r\n\r\n"),
@@ -303,6 +325,7 @@ void CheckBrokenExchanges(Harness& harness) {
        u"Max header size exceeded."},
       {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), u"Max header count exceeded."},
       {"endless interim replies", Script().Repeat("HTTP/1.1 100 Continue\r\n\r\n"), u"Max header count exceeded."},
+      {"endless early hints", Script().Repeat("HTTP/1.1 103 Early Hints\r\n\r\n"), u"Max header count exceeded."},
       {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), u"Max body size exceeded."},
       {"endless chunked body", Script().Send(ok + "Transfer-Encoding: chunked\r\n\r\n").Repeat("A\r\n0123456789\r\n"),
        u"Max body size exceeded."},
@@ -353,6 +376,17 @@ void CheckTimeouts(Harness& harness) {
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     static_assert(std::chrono::milliseconds(100) * 700 > fake_gateway::kConnectionLifetime);
     Expect(harness, Script().Drip(100, reply), u"oi", 0, Failed(u"Read timed out."));
+  }
+  {
+    // The head and part of a Content-Length body, then nothing, the connection open:
+    // the rest may still come, until the read timeout.
+    SCOPED_TRACE("body short of its Content-Length, connection open");
+    Expect(harness, Script().Send("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nID1481").Hang(), u"oi", 0,
+           Failed(u"Read timed out."));
+  }
+  {
+    SCOPED_TRACE("interim reply, then nothing");
+    Expect(harness, Script().Send("HTTP/1.1 102 Processing\r\n\r\n").Hang(), u"oi", 0, Failed(u"Read timed out."));
   }
   {
     SCOPED_TRACE("connect hangs");

@@ -66,6 +66,9 @@ inline constexpr StreamCase kStreamCases[] = {
     // A refusal code would be read from the two bytes that came.
     {"Content-Length body cut short, bare close", "no-close-notify", "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n-2",
      kTruncated, ""},
+    // With the closing alert the cut is the gateway's own, as on a plain connection.
+    {"Content-Length body cut short, closing alert", "valid", "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n12345",
+     u"Connection Closed Gracefully.", ""},
     {"close-delimited body, record cut", "cut-record", kToTheClose, kTruncated, ""},
     {"Content-Length body short, record cut", "cut-record", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n12345",
      kTruncated, ""},

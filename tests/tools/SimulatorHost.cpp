@@ -96,10 +96,11 @@ TEST(MagicNumbers, EveryScenarioReachesTheHostAsItsOutcome) {
       {u"1190000011", "silent", 0, u"regSMS.Mivora: Read timed out."},
       {u"1190000012", "reset", 0, kReset},
       {u"1190000013", "cut-head", 0, u"regSMS.Mivora: Connection Closed Gracefully."},
+      // The gateway took the message (its id is 100003) and cut the reply short of its length.
       {u"1190000014", "cut-body", 0, u"regSMS.Mivora: Connection Closed Gracefully."},
       {u"1190000015", "http-500", 0, u"regSMS.Mivora: HTTP/1.1 500 Internal Server Error"},
       {u"1190000016", "http-302", 0, u"regSMS.Mivora: HTTP/1.1 302 Found"},
-      {u"1199998888", "gateway", 1, u"100003"},  // an ordinary number: the gateway's rules
+      {u"1199998888", "gateway", 1, u"100004"},  // an ordinary number: the gateway's rules
   };
   for (const auto& c : cases) {
     const Outcome outcome = Send(c.number);

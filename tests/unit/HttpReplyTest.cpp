@@ -23,7 +23,8 @@ TEST(ReadReply, FramingAndHeaders) {
   } cases[] = {
       {"Content-Length", kOk + "Content-Length: 5\r\n\r\n12345", "12345"},
       {"Content-Length cuts the rest", kOk + "content-length:3\r\n\r\n12345", "123"},
-      {"short body as received", kOk + "Content-Length: 9\r\n\r\n12345", "12345"},
+      {"closed short of Content-Length", kOk + "Content-Length: 9\r\n\r\n12345",
+       "failure: Connection Closed Gracefully."},
       {"invalid Content-Length: up to the close", kOk + "Content-Length: 5x\r\n\r\n1234567", "1234567"},
       {"close-delimited keeps breaks", kOk + "\r\n 12\r\n34 \n", " 12\r\n34 \n"},
       {"LF-only lines", "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc", "abc"},
@@ -36,6 +37,18 @@ TEST(ReadReply, FramingAndHeaders) {
       {"interim 100s skipped",
        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: y\r\n\r\n" + kOk + "Content-Length: 2\r\n\r\nok",
        "ok"},
+      // Every 1xx but 101 is interim, its fields dropped (a Content-Length of an interim
+      // reply says nothing of the final one).
+      {"interim 102, 103 and 199 skipped",
+       "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n"
+       "Content-Length: 7\r\n\r\nHTTP/1.1 199 Odd\r\n\r\n" +
+           kOk + "Content-Length: 2\r\n\r\nok",
+       "ok"},
+      {"interim then 101 fails by its status",
+       "HTTP/1.1 103 Early Hints\r\n\r\nHTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n" + kOk +
+           "Content-Length: 2\r\n\r\nok",
+       "failure: HTTP/1.1 101 Switching Protocols"},
+      {"interim replies, then the close", "HTTP/1.1 103 Early Hints\r\n\r\n", "failure: Connection Closed Gracefully."},
       {"204 is empty", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", ""},
       {"201 with Location", "HTTP/1.1 201 Created\r\nLocation: /x\r\nContent-Length: 2\r\n\r\nid", "id"},
       {"empty Location is none", kOk + "Location:   \r\nContent-Length: 2\r\n\r\nid", "id"},
@@ -97,7 +110,8 @@ TEST(ReadReply, FailureByStatusIsTheStatusLineAsReceived) {
       {"HTTP/1.1 302 Found\r\nLocation: http://x/\r\n\r\n", "HTTP/1.1 302 Found"},
       {"HTTP/1.1 200 OK\r\nLocation: /elsewhere\r\nContent-Length: 2\r\n\r\nid", "HTTP/1.1 200 OK"},
       {"HTTP/1.1 101 Switching Protocols\r\n\r\n", "HTTP/1.1 101 Switching Protocols"},
-      {"HTTP/1.1 199 Odd\r\n\r\n", "HTTP/1.1 199 Odd"},
+      {"HTTP/1.1 101 Switching Protocols\r\nContent-Length: 50\r\n\r\nshort", "HTTP/1.1 101 Switching Protocols"},
+      {"HTTP/1.1 1000 Four digits\r\n\r\n", "HTTP/1.1 1000 Four digits"},
       {"HTTP/1.1 300 Multiple\r\n\r\n", "HTTP/1.1 300 Multiple"},
       {"HTTP/1.1 600 Beyond\r\n\r\n", "HTTP/1.1 600 Beyond"},
       {"HTTP/1.1 OK\r\n\r\n", "HTTP/1.1 OK"},
@@ -110,6 +124,7 @@ TEST(ReadReply, FailureByStatusIsTheStatusLineAsReceived) {
       // The body of a failure is read; when that goes wrong the status line still says more.
       {"HTTP/1.1 503 Busy\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", "HTTP/1.1 503 Busy"},
       {"HTTP/1.1 503 Busy\r\n\r\n" + std::string(kMaxBodyBytes + 1, 'x'), "HTTP/1.1 503 Busy"},
+      {"HTTP/1.1 404 Not Found\r\nContent-Length: 50\r\n\r\nshort", "HTTP/1.1 404 Not Found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -100,11 +101,15 @@ class SelfTest {
     const std::filesystem::path started = std::filesystem::current_path();
     Header();
     std::error_code error;
-    folder_ = std::filesystem::temp_directory_path(error) /
-              (u"mivora-selftest-" + Number(static_cast<unsigned long long>(
-                                         std::chrono::steady_clock::now().time_since_epoch().count())));
-    if (error || !std::filesystem::create_directory(folder_, error)) {
-      Line(u"Cannot make a temporary folder in " + std::filesystem::temp_directory_path(error).u16string());
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    bool made = false;
+    for (unsigned attempt = 0; !made && attempt < 100; ++attempt) {
+      folder_ = temp / (u"mivora-selftest-" + Number(stamp) + u"-" + Number(attempt));
+      made = std::filesystem::create_directory(folder_, error);
+    }
+    if (!made) {
+      Line(u"Cannot make a temporary folder in " + temp.u16string());
       return kSomeFailed;
     }
     Line(Field(u"Work folder", folder_.u16string() + u" (removed at the end)"));
@@ -164,7 +169,25 @@ class SelfTest {
                            u"for this test, so the TLS handshake and the certificate checks are not tested"));
   }
 
-  void StartSimulator() { service_.emplace(responder_, 0); }
+  void StartSimulator() {
+    simulator::ServiceHooks hooks;
+    hooks.handled = [this](const simulator::Exchange& exchange) {
+      const std::size_t body = exchange.response.find("\r\n\r\n");
+      const std::lock_guard lock(sentMutex_);
+      sent_ = body == std::string::npos ? std::string() : exchange.response.substr(body + 4);
+    };
+    service_.emplace(responder_, 0, std::move(hooks));
+  }
+
+  // The body of the simulator's last reply: the message id of an acceptance.
+  std::u16string SentId() {
+    const std::lock_guard lock(sentMutex_);
+    return text::DecodeLatin1(sent_);
+  }
+  void ForgetSent() {
+    const std::lock_guard lock(sentMutex_);
+    sent_.clear();
+  }
 
   // Mivora.ini with the simulator's account, pointing at server.
   static void WriteIni(const std::filesystem::path& folder, std::u16string_view server, int replyMs,
@@ -205,14 +228,15 @@ class SelfTest {
     return outcome;
   }
 
-  std::u16string NextId() { return Number(nextId_++); }
-
   // Times one send and compares its outcome with the expected one (and Wine's).
+  // Without a text: 1 and the message id the simulator sent, exactly.
   template <typename Action>
-  void Check(std::u16string name, std::int32_t result, std::u16string_view text, Action action,
+  void Check(std::u16string name, std::int32_t result, std::optional<std::u16string_view> expectedText, Action action,
              std::u16string_view wineText = {}, std::u16string_view wineWhy = {}) {
+    ForgetSent();
     const auto start = platform::Now();
     const Outcome got = action();
+    const std::u16string text = expectedText ? std::u16string(*expectedText) : SentId();
     Row row;
     row.name = std::move(name);
     row.ms = std::chrono::duration_cast<std::chrono::milliseconds>(platform::Now() - start).count();
@@ -248,8 +272,10 @@ class SelfTest {
       }
       const bool silent = scenario.kind == simulator::Scenario::Kind::Silent;
       WriteIni(folder_, Simulator(), silent ? kSilentReplyMs : kReplyMs);
-      const std::u16string text = expected->text.empty() ? NextId() : std::u16string(expected->text);
-      Check(name, expected->result, text, [&] { return Send(number); }, expected->wineText, expected->wineWhy);
+      std::optional<std::u16string_view> text;
+      if (!expected->text.empty()) text = expected->text;
+      Check(
+          name, expected->result, text, [&] { return Send(number); }, expected->wineText, expected->wineWhy);
     }
   }
 
@@ -333,20 +359,20 @@ class SelfTest {
     Add(std::move(row));
     // And the simulator, started again, is reached as before.
     WriteIni(folder_, Simulator(), kReplyMs);
-    Check(u"send after WSACleanup", 1, NextId(), [&] { return Send(u"1190000000"); });
+    Check(u"send after WSACleanup", 1, std::nullopt, [&] { return Send(u"1190000000"); });
   }
 
   // Mivora.ini as the system makes it: saved as UTF-16 (Notepad's "Unicode"), in a
   // folder whose name no ANSI code page holds, and missing.
   void IniRows() {
     WriteIni(folder_, Simulator(), kReplyMs, true);
-    Check(u"UTF-16 Mivora.ini", 1, NextId(), [&] { return Send(u"1190000000"); });
+    Check(u"UTF-16 Mivora.ini", 1, std::nullopt, [&] { return Send(u"1190000000"); });
 
     const std::filesystem::path nonAscii = folder_ / std::u16string(kNonAsciiFolder);
     std::filesystem::create_directory(nonAscii);
     WriteIni(nonAscii, Simulator(), kReplyMs);
     std::filesystem::current_path(nonAscii);
-    Check(u"non-ASCII folder name", 1, NextId(), [&] { return Send(u"1190000000"); });
+    Check(u"non-ASCII folder name", 1, std::nullopt, [&] { return Send(u"1190000000"); });
 
     const std::filesystem::path empty = folder_ / u"no-ini";
     std::filesystem::create_directory(empty);
@@ -385,7 +411,8 @@ class SelfTest {
   simulator::Responder responder_;
   std::optional<simulator::Service> service_;
   std::filesystem::path folder_;
-  unsigned long long nextId_ = 100001;
+  std::mutex sentMutex_;
+  std::string sent_;  // guarded by sentMutex_: the simulator answers on its own threads
   std::vector<Row> rows_;
   std::u16string report_;
   bool socketsRestarted_ = false;

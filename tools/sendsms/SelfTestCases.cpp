@@ -6,12 +6,6 @@ namespace {
 constexpr std::u16string_view kClosed = u"regSMS.Mivora: Connection Closed Gracefully.";
 constexpr std::u16string_view kUnexpected = u"Erro inesperado";
 
-// The replies before the final one, and a body cut short of its Content-Length, as
-// the library reads them: true once every 1xx reply but 101 is skipped as interim
-// and a close before the announced length fails; false for the reader before that
-// (only 100 skipped, the body passed on as far as it came).
-constexpr bool kEveryInterimSkippedAndShortBodyFails = false;
-
 constexpr ExpectedOutcome kExpected[] = {
     {"accept", 1, u"", u"", u""},
     {"-1", 0, kUnexpected, u"", u""},
@@ -33,12 +27,9 @@ constexpr ExpectedOutcome kExpected[] = {
     {"http-302", 0, u"regSMS.Mivora: HTTP/1.1 302 Found", u"", u""},
     {"close", 0, kClosed, u"", u""},
     {"continue", 1, u"200018", u"", u""},
-    kEveryInterimSkippedAndShortBodyFails ? ExpectedOutcome{"early-hints", 1, u"200019", u"", u""}
-                                          : ExpectedOutcome{"early-hints", 0, u"regSMS.Mivora: HTTP/1.1 102 Processing",
-                                                            u"", u""},
+    {"early-hints", 1, u"200019", u"", u""},
     {"chunked", 1, u"200020", u"", u""},
-    kEveryInterimSkippedAndShortBodyFails ? ExpectedOutcome{"short-body", 0, kClosed, u"", u""}
-                                          : ExpectedOutcome{"short-body", 1, u"2000", u"", u""},
+    {"cut-chunk", 0, kClosed, u"", u""},
     {"utf-8", 1, u"OK 200022 São João €", u"", u""},
     {"latin-1", 1, u"OK 200023 São João", u"", u""},
     {"windows-1252", 1, u"OK 200024 € “São”", u"", u""},

@@ -9,7 +9,7 @@ namespace sendsms {
 struct ExpectedOutcome {
   std::string_view scenario;  // the simulator's name for it
   std::int32_t result;        // what SendSMS returns: 1 sent, 0 not
-  std::u16string_view text;   // Retorno exactly; empty: the simulator's next message id
+  std::u16string_view text;   // Retorno exactly; empty: the message id the simulator sent
   // Where Wine is known to answer otherwise than Windows (and Linux): what Wine
   // gives, and why. Empty elsewhere.
   std::u16string_view wineText;

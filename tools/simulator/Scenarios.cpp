@@ -1,5 +1,7 @@
 #include "simulator/Scenarios.h"
 
+#include <algorithm>
+
 namespace simulator {
 namespace {
 
@@ -30,7 +32,7 @@ const std::vector<Scenario>& Scenarios() {
       {"cut-head", "1190000013", Kind::CutHead, "",
        "0, \"regSMS.Mivora: Connection Closed Gracefully.\" (closed inside the head)"},
       {"cut-body", "1190000014", Kind::CutBody, "",
-       "0, \"regSMS.Mivora: Connection Closed Gracefully.\" (closed inside a chunked body)"},
+       "0, \"regSMS.Mivora: Connection Closed Gracefully.\" (a message id, closed short of its Content-Length)"},
       {"http-500", "1190000015", Kind::Status, "HTTP/1.1 500 Internal Server Error",
        "0, \"regSMS.Mivora: HTTP/1.1 500 Internal Server Error\""},
       {"http-302", "1190000016", Kind::Status, "HTTP/1.1 302 Found", "0, \"regSMS.Mivora: HTTP/1.1 302 Found\""},
@@ -47,8 +49,10 @@ const std::vector<Scenario>& Scenarios() {
        "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nTransfer-Encoding: chunked\r\n"
        "Connection: close\r\n\r\n4\r\n2000\r\n2\r\n20\r\n0\r\n\r\n",
        "1, \"200020\" (a chunked body)"},
-      {"short-body", "1190000021", Kind::Raw, MIVORA_REPLY_HEAD("UTF-8", "6") "2000",
-       "0, \"regSMS.Mivora: Connection Closed Gracefully.\" (closed 2 bytes short of Content-Length)"},
+      {"cut-chunk", "1190000021", Kind::Raw,
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nTransfer-Encoding: chunked\r\n"
+       "Connection: close\r\n\r\n6\r\n200",
+       "0, \"regSMS.Mivora: Connection Closed Gracefully.\" (closed inside a chunked body)"},
       // The body's charset: the library's own decoders, then two of the system's converter.
       {"utf-8", "1190000022", Kind::Raw,
        MIVORA_REPLY_HEAD("UTF-8", "24") "OK 200022 S\xC3\xA3o Jo\xC3\xA3o \xE2\x82\xAC", "1, \"OK 200022 São João €\""},
@@ -83,10 +87,14 @@ const Scenario* ScenarioForNumber(std::string_view number) {
 #undef MIVORA_REPLY_HEAD
 
 std::string ScenarioTable() {
-  std::string table = "  number      scenario  SendSMS gives\n";
+  std::size_t width = 0;
+  for (const Scenario& scenario : Scenarios()) width = std::max(width, scenario.name.size() + 2);
+  std::string heading = "scenario";
+  heading.resize(width, ' ');
+  std::string table = "  number      " + heading + "SendSMS gives\n";
   for (const Scenario& scenario : Scenarios()) {
     std::string name(scenario.name);
-    name.resize(10, ' ');
+    name.resize(width, ' ');
     table += "  " + std::string(scenario.number) + "  " + name + std::string(scenario.outcome) + "\n";
   }
   return table;

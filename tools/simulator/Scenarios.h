@@ -17,7 +17,7 @@ struct Scenario {
     Silent,   // reads the request and never answers; the host gives up
     Reset,    // resets the connection instead of answering
     CutHead,  // closes in the middle of the reply's head
-    CutBody,  // closes in the middle of a chunked body
+    CutBody,  // sends a message id and closes short of the announced Content-Length
     Status,   // `body` is the status line of a failure by status
     Raw,      // `body` is the whole response as sent, then the connection is closed
   };

@@ -16,7 +16,8 @@ namespace http {
 // the send operation reports:
 //  - status and header lines are 7-bit text up to LF, a CR before it dropped;
 //    empty lines before a status line are skipped (each counts as a head line);
-//    one interim "100" reply is skipped each time it comes;
+//    interim replies (every 1xx but 101) are skipped, each time they come, within
+//    the head limits; 101 is a final reply and fails by its status;
 //  - a non-empty Location (status other than 201), or a status outside 200-299:
 //    the body is read to its end and the status line as received is the failure
 //    (bytes above 127 in it shown as "?"); a failure while reading that body
@@ -27,7 +28,7 @@ namespace http {
 //    windows-1252 by the library's tables; other registered names by the system's
 //    converter; anything else as ISO-8859-1), a byte-order mark at its start dropped;
 //  - "Connection Closed Gracefully." when the peer closes before the head is
-//    complete or inside a chunked body; "Max line length exceeded.",
+//    complete, inside a chunked body or before the Content-Length is reached; "Max line length exceeded.",
 //    "Max header count exceeded.", "Max header size exceeded.",
 //    "Max body size exceeded." past the limits; "Invalid chunk size.";
 //    "Invalid chunk data." when a chunk's data is not followed by a line break;

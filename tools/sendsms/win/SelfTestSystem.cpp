@@ -1,7 +1,7 @@
 #include "sendsms/SelfTestSystem.h"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include "text/Charsets.h"
 
@@ -48,8 +48,8 @@ std::u16string SystemDescription() {
   info.dwOSVersionInfoSize = sizeof info;
   const auto get = NtdllExport<GetVersion>("RtlGetVersion");
   if (get == nullptr || get(&info) != 0) return u"Windows (version unknown)";
-  std::u16string description = u"Windows " + Number(info.dwMajorVersion) + u"." + Number(info.dwMinorVersion) +
-                               u"." + Number(info.dwBuildNumber);
+  std::u16string description = u"Windows " + Number(info.dwMajorVersion) + u"." + Number(info.dwMinorVersion) + u"." +
+                               Number(info.dwBuildNumber);
   const std::u16string revision = CurrentVersionValue(L"UBR", RRF_RT_REG_DWORD);
   if (!revision.empty()) description += u"." + revision;
   std::u16string details;
