@@ -1,7 +1,8 @@
 #include "sendsms/SelfTestSystem.h"
 
-#include <windows.h>
 #include <winsock2.h>
+
+#include <windows.h>  // after winsock2.h, which it would otherwise replace by winsock.h
 
 #include "text/Charsets.h"
 
