@@ -112,12 +112,12 @@ class SelfTest {
       Line(u"Cannot make a temporary folder in " + temp.u16string());
       return kSomeFailed;
     }
-    Line(Field(u"Work folder", folder_.u16string() + u" (removed at the end)"));
+    Line(Field(u"Work folder", folder_.u16string()));
     try {
       StartSimulator();
       Line(Field(u"Gateway", u"a simulator inside sendsms on http://127.0.0.1:" + Number(service_->port())));
       Line(u"");
-      Line(u"result " + Padded(u"scenario", 26) + u"    time  expected / got");
+      Line(Padded(u"result", 7) + Padded(u"scenario", 26) + Padded(u"time", 8) + u"  expected, got");
       std::filesystem::current_path(folder_);
       Scenarios();
       Refused();
@@ -135,7 +135,7 @@ class SelfTest {
     std::filesystem::current_path(started, error);
     service_.reset();
     if (socketsRestarted_) GiveSocketsBack();
-    std::filesystem::remove_all(folder_, error);
+    RemoveWorkFolder();
     return Finish(started);
   }
 
@@ -379,6 +379,21 @@ class SelfTest {
     std::filesystem::current_path(empty);
     Check(u"no Mivora.ini", 0, kNoIniFile, [&] { return Send(u"1190000000"); });
     std::filesystem::current_path(folder_);
+  }
+
+  // Nothing is left behind: a file the system still holds open (an antivirus
+  // scanning Mivora.ini, for one) would keep the folder.
+  void RemoveWorkFolder() {
+    const auto start = platform::Now();
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+    Row row;
+    row.name = u"work folder removed";
+    row.ms = std::chrono::duration_cast<std::chrono::milliseconds>(platform::Now() - start).count();
+    row.expected = u"no " + folder_.u16string();
+    row.passed = !std::filesystem::exists(folder_, error) && !error;
+    row.got = row.passed ? row.expected : folder_.u16string() + u" is still there";
+    Add(std::move(row));
   }
 
   // The summary, and the same text in a file: in the folder sendsms was started
