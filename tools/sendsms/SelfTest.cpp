@@ -280,7 +280,7 @@ class SelfTest {
   }
 
   // A port nobody listens on: one just given back by the system.
-  static std::uint16_t FreePort() { return platform::LoopbackListener(0).Port(); }
+  static std::uint16_t FreePort() { return platform::LoopbackListener(0).port(); }
 
   void Refused() {
     WriteIni(folder_, u"127.0.0.1:" + Number(FreePort()), kReplyMs);

@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
     sendsms::WriteOut(sendsms::HelpText());
     return kSent;
   }
+  if (arguments.size() == 1 && arguments[0] == u"--selftest") return sendsms::RunSelfTest();
   if (arguments.size() == 1 && arguments[0] == u"--check") return sendsms::RunCheck();
   if (arguments.size() == 1 && arguments[0] == u"--version") return sendsms::RunVersion();
-  if (arguments.size() == 1 && arguments[0] == u"--selftest") return sendsms::RunSelfTest();
   if (!arguments.empty() && arguments[0] == u"--") {
     arguments.erase(arguments.begin());
   } else if (!arguments.empty() && arguments[0].starts_with(u"--")) {

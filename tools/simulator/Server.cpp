@@ -55,10 +55,10 @@ class Records {
   std::ofstream file_;
 };
 
-std::string Describe(const Options& options) {
+std::string Describe(const Options& options, std::uint16_t port) {
   const Account& account = options.account;
-  std::string text = "mivora-simulator: listening on http://127.0.0.1:" + std::to_string(options.port) +
-                     std::string(kApiPath) + " (user " + Quoted(account.user);
+  std::string text = "mivora-simulator: listening on http://127.0.0.1:" + std::to_string(port) + std::string(kApiPath) +
+                     " (user " + Quoted(account.user);
   if (account.credit) text += ", credit " + std::to_string(*account.credit);
   if (account.unavailable) text += ", unavailable";
   if (options.reply.kind != ReplyOverride::Kind::None) text += ", fixed reply from " + options.reply.source;
@@ -91,7 +91,7 @@ int Serve(const Options& options, Responder& responder) {
     throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port) + " (socket error " +
                              std::to_string(error.number()) + (error.number() == 10048 ? ": in use)" : ")"));
   }
-  Print(Describe(options));
+  Print(Describe(options, service->port()));
 
   // With a command, the simulator serves every request until the command ends;
   // without one, until the count is reached (then later clients are refused).

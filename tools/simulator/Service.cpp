@@ -120,7 +120,7 @@ class Service::Client {
 Service::Service(Responder& responder, std::uint16_t port, ServiceHooks hooks)
     : desk_(std::make_unique<Desk>(responder, std::move(hooks))) {
   listener_.emplace(port);
-  port_ = listener_->Port();
+  port_ = listener_->port();
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 

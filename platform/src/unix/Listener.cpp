@@ -50,6 +50,8 @@ LoopbackListener::LoopbackListener(std::uint16_t port) : handle_(-1) {
     ThrowErrno();
   }
   handle_ = fd;
+  socklen_t size = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) port_ = ntohs(address.sin_port);
 }
 
 LoopbackListener::~LoopbackListener() { close(static_cast<int>(handle_)); }
@@ -65,13 +67,6 @@ std::unique_ptr<AcceptedConnection> LoopbackListener::Accept(Deadline deadline) 
       ThrowErrno();
     }
   }
-}
-
-std::uint16_t LoopbackListener::Port() const {
-  sockaddr_in address{};
-  socklen_t size = sizeof address;
-  if (getsockname(static_cast<int>(handle_), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
-  return ntohs(address.sin_port);
 }
 
 }  // namespace platform

@@ -48,6 +48,8 @@ LoopbackListener::LoopbackListener(std::uint16_t port) : handle_(-1) {
     throw SocketError(error);
   }
   handle_ = static_cast<std::intptr_t>(s);
+  int size = sizeof address;
+  if (getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0) port_ = ntohs(address.sin_port);
 }
 
 LoopbackListener::~LoopbackListener() { closesocket(AsSocket(handle_)); }
@@ -71,13 +73,6 @@ std::unique_ptr<AcceptedConnection> LoopbackListener::Accept(Deadline deadline) 
       throw SocketError(error);
     }
   }
-}
-
-std::uint16_t LoopbackListener::Port() const {
-  sockaddr_in address{};
-  int size = sizeof address;
-  if (getsockname(AsSocket(handle_), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
-  return ntohs(address.sin_port);
 }
 
 }  // namespace platform
