@@ -243,6 +243,11 @@ class SelfTest {
     row.expected = Shown(result, text);
     row.got = Shown(got);
     row.passed = got.result == result && got.text == text;
+    if (!expectedText && text.empty()) {
+      row.expected = Number(static_cast<unsigned long long>(result)) +
+                     u" and the simulator's message id, but no request reached the simulator";
+      row.passed = false;
+    }
     if (wine_ && !wineText.empty()) {
       // Either answer passes under Wine: it gives its own now and then, not always.
       row.wine = Shown(0, wineText) + u" (" + std::u16string(wineWhy) + u")";
