@@ -21,6 +21,13 @@ std::string Send(std::string_view para, std::string_view senha = "demo") {
 
 const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\n";
 
+// A 200 reply with a Content-Length body in another charset.
+std::string Reply(std::string_view charset, std::string_view body) {
+  std::string reply = HttpResponse("HTTP/1.1 200 OK", body);
+  reply.replace(reply.find("UTF-8"), 5, charset);
+  return reply;
+}
+
 }  // namespace
 
 TEST(Scenarios, EachMagicNumberPlaysItsScenario) {
@@ -50,6 +57,21 @@ TEST(Scenarios, EachMagicNumberPlaysItsScenario) {
       {"1190000016",
        "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1/elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
        Ending::Close, 0},
+      {"1190000017", "", Ending::Close, 0},
+      {"1190000018", "HTTP/1.1 100 Continue\r\n\r\n" + HttpResponse("HTTP/1.1 200 OK", "200018"), Ending::Close, 0},
+      {"1190000019",
+       "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n" +
+           HttpResponse("HTTP/1.1 200 OK", "200019"),
+       Ending::Close, 0},
+      {"1190000020", kOk + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n4\r\n2000\r\n2\r\n20\r\n0\r\n\r\n",
+       Ending::Close, 0},
+      {"1190000021", kOk + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n6\r\n200", Ending::Close, 0},
+      {"1190000022", HttpResponse("HTTP/1.1 200 OK", "OK 200022 S\xC3\xA3o Jo\xC3\xA3o \xE2\x82\xAC"), Ending::Close,
+       0},
+      {"1190000023", Reply("ISO-8859-1", "OK 200023 S\xE3o Jo\xE3o"), Ending::Close, 0},
+      {"1190000024", Reply("windows-1252", "OK 200024 \x80 \x93S\xE3o\x94"), Ending::Close, 0},
+      {"1190000025", Reply("windows-1251", "OK 200025 \xCF\xF0\xE8\xED\xFF\xF2\xEE"), Ending::Close, 0},
+      {"1190000026", Reply("Shift_JIS", "OK 200026 \x8E\xF3\x95\x74\x8D\xCF\x82\xDD"), Ending::Close, 0},
   };
   ASSERT_EQ(std::size(cases), Scenarios().size());
   for (const auto& c : cases) {

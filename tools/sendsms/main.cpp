@@ -8,6 +8,7 @@
 #include "sendsms/Check.h"
 #include "sendsms/Host.h"
 #include "sendsms/Preview.h"
+#include "sendsms/SelfTest.h"
 #include "sendsms/Usage.h"
 
 namespace {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     sendsms::WriteOut(sendsms::HelpText());
     return kSent;
   }
+  if (arguments.size() == 1 && arguments[0] == u"--selftest") return sendsms::RunSelfTest();
   if (arguments.size() == 1 && arguments[0] == u"--check") return sendsms::RunCheck();
   if (arguments.size() == 1 && arguments[0] == u"--version") return sendsms::RunVersion();
   if (!arguments.empty() && arguments[0] == u"--preview") return sendsms::RunPreview(arguments);

@@ -247,6 +247,11 @@ Exchange Responder::Play(const Scenario& scenario, std::string_view why) {
       exchange.record = RecordEnd(scenario.name, 200, id);
       break;
     }
+    case Kind::Raw:
+      exchange.response = scenario.body;
+      exchange.report = "   reply: " + Quoted(scenario.body) + tag;
+      exchange.record = RecordEnd(scenario.name, 0, {});
+      break;
     case Kind::Status: {
       const int status = std::stoi(std::string(scenario.body.substr(9, 3)));
       std::string body(scenario.body.substr(13));  // the reason phrase

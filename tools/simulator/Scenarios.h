@@ -19,11 +19,12 @@ struct Scenario {
     CutHead,  // closes in the middle of the reply's head
     CutBody,  // sends a message id and closes short of the announced Content-Length
     Status,   // `body` is the status line of a failure by status
+    Raw,      // `body` is the whole response as sent, then the connection is closed
   };
   std::string_view name;    // for --scenario and --sequence
   std::string_view number;  // the magic destination number
   Kind kind;
-  std::string_view body;     // the reply code, or the status line
+  std::string_view body;     // the reply code, the status line, or the raw response
   std::string_view outcome;  // what SendSMS gives the host, for --help and the README
 };
 
