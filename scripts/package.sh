@@ -21,8 +21,8 @@
 # built-in gateway, the timeouts) reaches the release even where an older cache held
 # other values. The artifacts are reproducible: sorted entries, fixed times
 # (SOURCE_DATE_EPOCH, else the last commit's time), fixed permissions; with the
-# reproducible release builds one commit gives the same bytes, except for the
-# assembly mcs compiles into the NuGet package (its module id is new on every build).
+# reproducible release builds one commit gives the same bytes in every artifact
+# (mcs writes no time into Mivora.Net.dll, and the same sources give the same module id).
 #   scripts/package.sh [--build-dir DIR] [--build-dir-win64 DIR] [--build-dir-linux DIR] [--out DIR]
 # --build-dir: where the 32-bit release is built (default build/release);
 # --build-dir-win64: the 64-bit one (default build/release-win64); --build-dir-linux:
