@@ -193,7 +193,8 @@ if [ -n "$clang_cl" ] && [ -n "$lld_link" ]; then
          "/out:$root/win$bits/send_msvc.exe" send$bits.obj kernel32-$bits.lib "$root/win$bits/Mivora-msvc.lib") ||
       fail "a program does not link against win$bits/Mivora-msvc.lib"
     imported=$(x86_64-w64-mingw32-objdump -p "$root/win$bits/send_msvc.exe" | sed -n 's/^\tDLL Name: //p' | tr '\n' ' ')
-    [ "$imported" = "kernel32.dll Mivora.dll " ] || fail "win$bits/send_msvc.exe imports $imported"
+    imported=${imported% }
+    [ "$imported" = "kernel32.dll Mivora.dll" ] || fail "win$bits/send_msvc.exe imports $imported"
     sends "win$bits/send_msvc.exe (imports $imported)" "$option" "$root/win$bits/send_msvc.exe"
   done
 else
