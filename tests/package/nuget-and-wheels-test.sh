@@ -8,7 +8,8 @@
 # accepted, a refusal, a cut reply, and one Sender on several threads. Python: each
 # wheel's name, tags, metadata, licence and library (check-wheel.py); the Linux wheel
 # installed with --no-index into a fresh venv of Debian's Python, and a program
-# sending through it to the simulator: accepted, a refusal, threads that come and go.
+# sending through it to the simulator: accepted, a refusal, a cut reply, threads that
+# come and go.
 #   nuget-and-wheels-test.sh --work DIR --release DIR --simulator PROGRAM --port N
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -90,7 +91,7 @@ cp "$assembly" "$release/linux/bin/libMivora.so" "$customer/"
 with_simulator mono Consumer-anycpu.exe "Olá mundo" 1199998888 1190000008 1190000014
 grep -qx '1199998888: Accepted=True Class=Accepted Text=[0-9]\{3,\}' "$customer/outcome.txt" || fail "accepted"
 expect "1190000008: Accepted=False Class=NotSent Text=Usuário ou senha inválidos."
-expect "1190000014: Accepted=False Class=MayHaveBeenSent Text=regSMS.Mivora: Connection Closed Gracefully."
+expect "1190000014: Accepted=False Class=MaybeSent Text=regSMS.Mivora: Connection Closed Gracefully."
 with_simulator mono Consumer-anycpu.exe --threads 4 4 1199998888 "Olá mundo"
 expect "16 sends on 4 threads: 16 accepted"
 
@@ -111,9 +112,10 @@ echo "=== The Linux wheel in a fresh venv, installed with --no-index"
   "$dist/mivora-$python_version-py3-none-linux_x86_64.whl" || fail "pip install"
 "$work/venv/bin/python" -m pip show mivora | grep -E '^(Name|Version|License):'
 consumer=$here/python/consumer.py
-with_simulator "$work/venv/bin/python" "$consumer" "Olá mundo" 1199998888 1190000008
-grep -qx '1199998888: accepted=True class=accepted text=[0-9]\{3,\}' "$customer/outcome.txt" || fail "accepted"
-expect "1190000008: accepted=False class=not sent text=Usuário ou senha inválidos."
+with_simulator "$work/venv/bin/python" "$consumer" "Olá mundo" 1199998888 1190000008 1190000014
+grep -qx '1199998888: accepted=True class=ACCEPTED text=[0-9]\{3,\}' "$customer/outcome.txt" || fail "accepted"
+expect "1190000008: accepted=False class=NOT_SENT text=Usuário ou senha inválidos."
+expect "1190000014: accepted=False class=MAYBE_SENT text=regSMS.Mivora: Connection Closed Gracefully."
 with_simulator "$work/venv/bin/python" "$consumer" --threads 8 2 1199998888 "Olá mundo"
 expect "16 sends on 8 threads: 16 accepted"
 echo "=== The NuGet package and the wheels work as their users use them"

@@ -3,7 +3,7 @@
     import mivora
     outcome = mivora.send("1199998888", "Olá, mundo")
     if outcome.accepted: ...           # outcome.text: the message id
-    elif outcome.outcome_class == mivora.MAY_HAVE_BEEN_SENT: ...   # do not resend blindly
+    elif outcome.outcome_class == mivora.MAYBE_SENT: ...   # check before sending it again
 
 Mivora.ini is read from the current working directory on every call. A call blocks
 its thread until the exchange is over; calls on different threads are independent.
@@ -14,12 +14,14 @@ import os
 import threading
 
 from ._host_text import HostText, copy_text
-from ._outcome import ACCEPTED, MAY_HAVE_BEEN_SENT, NOT_SENT, outcome_class
+from ._outcome import ACCEPTED, MAYBE_SENT, NOT_SENT, outcome_of
 
-__all__ = ["send", "Outcome", "ACCEPTED", "NOT_SENT", "MAY_HAVE_BEEN_SENT"]
+__all__ = ["send", "Outcome", "ACCEPTED", "NOT_SENT", "MAYBE_SENT"]
 
 Outcome = collections.namedtuple("Outcome", "accepted text outcome_class")
-Outcome.__doc__ = "accepted: the gateway took the message; text: the library's outcome text; outcome_class: its class"
+Outcome.__doc__ = """accepted: the gateway took the message; text: the library's outcome text; outcome_class:
+ACCEPTED, NOT_SENT (sending again is safe) or MAYBE_SENT (check before sending again), by the one outcome rule
+(_outcome.py, the rule's Python copy)"""
 
 _library = None
 _library_lock = threading.Lock()
@@ -51,9 +53,9 @@ class _Retorno:
     def __init__(self):
         self.value = ctypes.c_void_p(None)
 
-    def __del__(self):
+    def __del__(self, orphans=_orphans):  # the list itself: module globals may be gone at exit
         if self.value.value:
-            _orphans.append(self.value.value)
+            orphans.append(self.value.value)
 
 
 _per_thread = threading.local()
@@ -79,4 +81,4 @@ def send(number, message):
     retorno = _retorno_of_this_thread()
     result = send_sms(number_text.pointer, message_text.pointer, ctypes.byref(retorno.value))
     text = copy_text(retorno.value.value)
-    return Outcome(result == 1, text, outcome_class(result, text))
+    return Outcome(result == 1, text, outcome_of(result, text))

@@ -7,6 +7,8 @@ import threading
 
 import mivora
 
+CLASS_NAMES = {mivora.ACCEPTED: "ACCEPTED", mivora.NOT_SENT: "NOT_SENT", mivora.MAYBE_SENT: "MAYBE_SENT"}
+
 
 def main(arguments):
     if arguments[:1] == ["--threads"]:
@@ -27,7 +29,8 @@ def main(arguments):
     message = arguments[0]
     for number in arguments[1:]:
         outcome = mivora.send(number, message)
-        print("%s: accepted=%s class=%s text=%s" % (number, outcome.accepted, outcome.outcome_class, outcome.text))
+        print("%s: accepted=%s class=%s text=%s" % (number, outcome.accepted, CLASS_NAMES[outcome.outcome_class],
+                                                    outcome.text))
     return 0
 
 
