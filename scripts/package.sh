@@ -184,7 +184,7 @@ wheel() {  # platform library
   cp -r package/python "$copy"
   cp LICENSE "$copy/"
   cp "$2" "$copy/mivora/"
-  find "$copy" -type f -exec chmod 644 {} + 
+  find "$copy" -type f -exec chmod 644 {} +
   if ! (cd "$copy" && env -u PYTHONPATH -u PYTHONHOME PYTHONDONTWRITEBYTECODE=1 MIVORA_WHEEL_VERSION="$python_version" \
           "$python" setup.py -q bdist_wheel --plat-name "$1" --dist-dir "$out") >"$stage/wheel-$1.log" 2>&1; then
     cat "$stage/wheel-$1.log" >&2
