@@ -1,37 +1,53 @@
 #!/usr/bin/env bash
-# Builds the release and packs what a customer ships or needs into
-# dist/Mivora-<version>-windows.zip, <version> as the build names itself
-# (cmake/Version.cmake: 1.0.0 on the tagged commit, 1.0.0-dev+g<commit> elsewhere):
-#   Mivora-<version>-windows/
-#     README.md (package/README.md)  CHANGELOG.md  Mivora.ini.example  SHA256SUMS
-#     include/mivora.h  pascal/Mivora.pas
-#     examples/  c/send_sms.c  csharp/SendSms.cs csharp/OutcomeClass.cs  pascal/SendSMSExample.dpr
-#                python/send_sms.py python/mivora_outcome.py  Mivora.def  ImportStub.c (import libraries for MSVC)
-#     win32/Mivora.dll  win32/Mivora.lib  win32/sendsms.exe   (for 32-bit programs)
-#     win64/Mivora.dll  win64/Mivora.lib  win64/sendsms.exe   (for 64-bit programs)
-#     win32/mivora-simulator.exe, win64/... when the release build makes one
-# The zip is reproducible: sorted entries, fixed times (SOURCE_DATE_EPOCH, else the
-# last commit's time), fixed permissions; with the reproducible release build, one
-# commit always gives the same bytes.
-#   scripts/package.sh [--build-dir DIR] [--build-dir-win64 DIR] [--out DIR]
+# Builds the release afresh and packs, into dist/, what a customer ships or needs,
+# <version> as the build names itself (cmake/Version.cmake: 1.0.0 on the tagged
+# commit, 1.0.0-dev+g<commit> elsewhere; scripts/package-version.sh says how NuGet
+# and Python write it):
+#   Mivora-<version>-windows.zip
+#     Mivora-<version>-windows/
+#       README.md (package/README.md)  CHANGELOG.md (package/CHANGELOG.md)  LICENSE
+#       Mivora.ini.example  SHA256SUMS  include/mivora.h  pascal/Mivora.pas
+#       examples/  c/send_sms.c  csharp/SendSms.cs  csharp/OutcomeClass.cs
+#                  pascal/SendSMSExample.dpr  python/send_sms.py  python/mivora_outcome.py
+#                  Mivora.def  ImportStub.c
+#       win32/Mivora.dll  Mivora.lib  Mivora-msvc.lib  sendsms.exe   (for 32-bit programs)
+#       win64/Mivora.dll  Mivora.lib  Mivora-msvc.lib  sendsms.exe   (for 64-bit programs)
+#       win32/mivora-simulator.exe, win64/... when the release build makes one
+#   Mivora.<nuget version>.nupkg   both DLLs, Mivora.Net.dll, build/Mivora.targets
+#   mivora-<python version>-py3-none-win32.whl, -win_amd64.whl, -linux_x86_64.whl
+#   SHA256SUMS                     of the five above
+# Mivora.lib is MinGW's import library, Mivora-msvc.lib Microsoft's linker's (on
+# 32-bit it maps the stdcall symbol _SendSMS@12 to the export SendSMS).
+# Each tree is configured afresh, so that what cmake/Settings.cmake says (the
+# built-in gateway, the timeouts) reaches the release even where an older cache held
+# other values. The artifacts are reproducible: sorted entries, fixed times
+# (SOURCE_DATE_EPOCH, else the last commit's time), fixed permissions; with the
+# reproducible release builds one commit gives the same bytes in every artifact
+# (mcs writes no time into Mivora.Net.dll, and the same sources give the same module id).
+#   scripts/package.sh [--build-dir DIR] [--build-dir-win64 DIR] [--build-dir-linux DIR] [--out DIR]
 # --build-dir: where the 32-bit release is built (default build/release);
-# --build-dir-win64: the 64-bit one (default build/release-win64); --out: where the
-# zip goes (default dist).
+# --build-dir-win64: the 64-bit one (default build/release-win64); --build-dir-linux:
+# the Linux library of the Linux wheel (default build/release-linux); --out: where
+# the artifacts go (default dist; earlier ones there are replaced).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 build_win32=build/release
 build_win64=build/release-win64
+build_linux=build/release-linux
 out=dist
 while [ $# -gt 0 ]; do
   case $1 in
     --build-dir) build_win32=$2; shift 2 ;;
     --build-dir-win64) build_win64=$2; shift 2 ;;
+    --build-dir-linux) build_linux=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     *) echo "package.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 max_dll_bytes=$((256 * 1024))
+# Debian's own Python and its setuptools and wheel, whatever python3 comes first on PATH.
+python=/usr/bin/python3
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || echo 315532800)
@@ -40,44 +56,65 @@ export SOURCE_DATE_EPOCH
 
 scripts/setup.sh
 jobs=${MIVORA_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
-# What the zip takes, and nothing else (mivora-call-timer is for measuring by hand).
+# What the packages take, and nothing else (mivora-call-timer is for measuring by hand).
 zip_targets=(Mivora mivora_import_library sendsms mivora-simulator)
-cmake --preset release -B "$build_win32" >/dev/null
+cmake --fresh --preset release -B "$build_win32" >/dev/null
 cmake --build "$build_win32" -j "$jobs" --target "${zip_targets[@]}"
-cmake --preset release-win64 -B "$build_win64" >/dev/null
+cmake --fresh --preset release-win64 -B "$build_win64" >/dev/null
 cmake --build "$build_win64" -j "$jobs" --target "${zip_targets[@]}"
+cmake --fresh --preset release-linux -B "$build_linux" >/dev/null
+cmake --build "$build_linux" -j "$jobs" --target Mivora
 
-# The version both builds name themselves by (cmake/Version.cmake), read at configure.
+# The version the builds name themselves by (cmake/Version.cmake), read at configure.
 version=$(cat "$build_win32/mivora-version.txt")
-[ -n "$version" ] && [ "$version" = "$(cat "$build_win64/mivora-version.txt")" ] ||
-  { echo "package.sh: the two builds name different versions" >&2; exit 1; }
+for tree in "$build_win64" "$build_linux"; do
+  [ -n "$version" ] && [ "$version" = "$(cat "$tree/mivora-version.txt")" ] ||
+    { echo "package.sh: the builds name different versions" >&2; exit 1; }
+done
+nuget_version=$(scripts/package-version.sh nuget "$version")
+python_version=$(scripts/package-version.sh python "$version")
 
-name=Mivora-$version-windows
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-root=$stage/$name
-mkdir -p "$root"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+rm -f "$out"/Mivora-*-windows.zip "$out"/Mivora.*.nupkg "$out"/mivora-*.whl "$out/SHA256SUMS"
 
-# One folder per architecture of the DLL, each with its import library and sendsms.exe.
-add_architecture() {  # folder build-dir
-  local folder=$1 bin=$2/bin
+check_size() {  # library
   local size
-  size=$(stat -c %s "$bin/Mivora.dll")
+  size=$(stat -c %s "$1")
   if [ "$size" -gt "$max_dll_bytes" ]; then
-    echo "package.sh: $bin/Mivora.dll is $size bytes, more than $max_dll_bytes" >&2
+    echo "package.sh: $1 is $size bytes, more than $max_dll_bytes" >&2
     exit 1
   fi
+  echo "$1: $size bytes"
+}
+check_size "$build_win32/bin/Mivora.dll"
+check_size "$build_win64/bin/Mivora.dll"
+
+# The zip: one folder per architecture of the DLL, each with its import libraries
+# and sendsms.exe.
+name=Mivora-$version-windows
+root=$stage/zip/$name
+mkdir -p "$root"
+add_architecture() {  # folder build-dir dlltool-machine def-file
+  local folder=$1 bin=$2/bin
   mkdir -p "$root/$folder"
   cp "$bin/Mivora.dll" "$bin/Mivora.lib" "$bin/sendsms.exe" "$root/$folder/"
   if [ -f "$bin/mivora-simulator.exe" ]; then cp "$bin/mivora-simulator.exe" "$root/$folder/"; fi
-  echo "$folder/Mivora.dll: $size bytes"
+  # Microsoft's format, from the export list (made in a folder of its own: the
+  # members are named after the path given).
+  mkdir -p "$stage/lib-$folder"
+  cp "$4" "$stage/lib-$folder/Mivora.def"
+  (cd "$stage/lib-$folder" && llvm-dlltool -m "$3" -k -d Mivora.def -D Mivora.dll -l Mivora-msvc.lib)
+  cp "$stage/lib-$folder/Mivora-msvc.lib" "$root/$folder/"
 }
-add_architecture win32 "$build_win32"
-add_architecture win64 "$build_win64"
+add_architecture win32 "$build_win32" i386 boundary/Mivora.def
+add_architecture win64 "$build_win64" i386:x86-64 boundary/Mivora64.def
 
-# The package's own guide; the repository's README is for contributors.
+# The package's own guide and changelog; the repository's are for contributors.
 cp package/README.md "$root/README.md"
-cp CHANGELOG.md Mivora.ini.example "$root/"
+cp package/CHANGELOG.md LICENSE Mivora.ini.example "$root/"
 mkdir -p "$root/include" "$root/pascal" "$root/examples"/{c,csharp,pascal,python}
 cp include/mivora.h "$root/include/"
 cp examples/pascal/Mivora.pas "$root/pascal/"
@@ -87,30 +124,82 @@ cp examples/pascal/SendSMSExample.dpr "$root/examples/pascal/"
 cp examples/python/send_sms.py examples/python/mivora_outcome.py "$root/examples/python/"
 cp examples/Mivora.def examples/ImportStub.c "$root/examples/"
 (cd "$root" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs sha256sum >SHA256SUMS)
+"$python" scripts/write-zip.py --folders "$stage/zip" "$out/$name.zip"
 
-mkdir -p "$out"
-zip=$(cd "$out" && pwd)/$name.zip
-python3 - "$stage" "$name" "$zip" <<'PY'
-import os, sys, time, zipfile
-stage, name, target = sys.argv[1:]
-when = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]  # zip times start in 1980
-entries = []
-for folder, dirs, files in os.walk(os.path.join(stage, name)):
-    rel = os.path.relpath(folder, stage).replace(os.sep, "/")
-    entries.append(rel + "/")
-    entries += [rel + "/" + f for f in files]
-with zipfile.ZipFile(target + ".tmp", "w") as archive:
-    for entry in sorted(entries):
-        info = zipfile.ZipInfo(entry, date_time=when)
-        info.create_system = 3
-        if entry.endswith("/"):
-            info.external_attr = (0o40755 << 16) | 0x10
-            archive.writestr(info, b"")
-        else:
-            info.external_attr = 0o100644 << 16
-            info.compress_type = zipfile.ZIP_DEFLATED
-            with open(os.path.join(stage, entry), "rb") as source:
-                archive.writestr(info, source.read(), compresslevel=9)
-os.replace(target + ".tmp", target)
-PY
-echo "Packed $zip ($(stat -c %s "$zip") bytes), SHA-256 $(sha256sum "$zip" | cut -d' ' -f1)"
+# The NuGet package, written here: Debian's nuget (2.8) packs no <license>, no
+# <readme> and no version with "+". A .nupkg is a zip with the nuspec, the part
+# types ([Content_Types].xml) and the relationship naming the nuspec (_rels/.rels).
+nupkg=$stage/nupkg
+mkdir -p "$nupkg/_rels" "$nupkg/build" "$nupkg/lib/net462" "$nupkg/runtimes"/win-{x86,x64}/native
+cp "$build_win32/bin/Mivora.dll" "$nupkg/runtimes/win-x86/native/"
+cp "$build_win64/bin/Mivora.dll" "$nupkg/runtimes/win-x64/native/"
+cp package/nuget/Mivora.targets "$nupkg/build/Mivora.targets"
+cp package/nuget/README.md "$nupkg/README.md"
+cp LICENSE "$nupkg/LICENSE.txt"
+project_version=${version%%-*}
+cat >"$stage/VersionInfo.cs" <<CS
+using System.Reflection;
+[assembly: AssemblyTitle("Mivora.Net")]
+[assembly: AssemblyDescription("Sends one SMS through Mivora.dll")]
+[assembly: AssemblyCopyright("Copyright (c) 2026 the Mivora authors")]
+[assembly: AssemblyVersion("$project_version.0")]
+[assembly: AssemblyFileVersion("$project_version.0")]
+[assembly: AssemblyInformationalVersion("$nuget_version")]
+CS
+mcs -nologo -warnaserror -unsafe -optimize+ -target:library -out:"$nupkg/lib/net462/Mivora.Net.dll" \
+  $(LC_ALL=C ls package/nuget/Mivora.Net/*.cs) "$stage/VersionInfo.cs"
+cat >"$nupkg/Mivora.nuspec" <<XML
+<?xml version="1.0" encoding="utf-8"?>
+<package xmlns="http://schemas.microsoft.com/packaging/2013/05/nuspec.xsd">
+  <metadata>
+    <id>Mivora</id>
+    <version>$nuget_version</version>
+    <title>Mivora</title>
+    <authors>the Mivora authors</authors>
+    <requireLicenseAcceptance>false</requireLicenseAcceptance>
+    <license type="file">LICENSE.txt</license>
+    <readme>README.md</readme>
+    <description>Sends one SMS through the Talviren web SMS gateway with Mivora.dll (32-bit and 64-bit), from .NET Framework 4.6.2 or later: a typed, thread-safe sender whose outcome says accepted, not sent, or may have been sent.</description>
+    <copyright>Copyright (c) 2026 the Mivora authors</copyright>
+    <tags>sms talviren</tags>
+    <dependencies>
+      <group targetFramework=".NETFramework4.6.2" />
+    </dependencies>
+  </metadata>
+</package>
+XML
+cat >"$nupkg/[Content_Types].xml" <<'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml" /><Default Extension="nuspec" ContentType="application/octet" /><Default Extension="dll" ContentType="application/octet" /><Default Extension="targets" ContentType="application/octet" /><Default Extension="md" ContentType="application/octet" /><Default Extension="txt" ContentType="application/octet" /></Types>
+XML
+cat >"$nupkg/_rels/.rels" <<'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Type="http://schemas.microsoft.com/packaging/2010/07/manifest" Target="/Mivora.nuspec" Id="R0" /></Relationships>
+XML
+"$python" scripts/write-zip.py "$nupkg" "$out/Mivora.$nuget_version.nupkg"
+
+# The wheels, by setuptools and wheel from a copy of package/python holding the
+# library of the wheel's platform; no network, no build isolation.
+wheel() {  # platform library
+  local copy=$stage/wheel-$1
+  cp -r package/python "$copy"
+  cp LICENSE "$copy/"
+  cp "$2" "$copy/mivora/"
+  find "$copy" -type f -exec chmod 644 {} +
+  if ! (cd "$copy" && env -u PYTHONPATH -u PYTHONHOME PYTHONDONTWRITEBYTECODE=1 MIVORA_WHEEL_VERSION="$python_version" \
+          "$python" setup.py -q bdist_wheel --plat-name "$1" --dist-dir "$out") >"$stage/wheel-$1.log" 2>&1; then
+    cat "$stage/wheel-$1.log" >&2
+    echo "package.sh: the $1 wheel was not built" >&2
+    exit 1
+  fi
+}
+wheel win32 "$build_win32/bin/Mivora.dll"
+wheel win_amd64 "$build_win64/bin/Mivora.dll"
+wheel linux_x86_64 "$build_linux/bin/libMivora.so"
+
+(cd "$out" && ls | grep -E '^(Mivora-.*-windows\.zip|Mivora\..*\.nupkg|mivora-.*\.whl)$' | LC_ALL=C sort |
+   xargs sha256sum >SHA256SUMS)
+for file in $(cut -d' ' -f3 "$out/SHA256SUMS"); do
+  echo "Packed $out/$file ($(stat -c %s "$out/$file") bytes)"
+done
+echo "SHA-256 in $out/SHA256SUMS"

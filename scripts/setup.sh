@@ -34,6 +34,16 @@ compgen -G '/usr/share/fpcsrc/*/compiler/pp.pas' >/dev/null || need+=(fpc-source
 have mcs || need+=(mono-mcs)
 have mono || need+=(mono-runtime)
 have python3 || need+=(python3)
+# The packages beside the zip (scripts/package.sh): the NuGet package installed by
+# Debian's nuget and its consumer built by mcs against the installed assembly; the
+# wheels built by Debian's own Python (/usr/bin/python3, whatever comes first on PATH)
+# with its setuptools and wheel, and installed into a fresh venv; the import libraries
+# for Microsoft's linker made by LLVM's tools and tested with clang-cl and lld-link.
+have nuget || need+=(nuget)
+[ -x /usr/bin/python3 ] || need+=(python3)
+for pkg in python3-venv python3-pip python3-setuptools python3-wheel llvm lld; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
 # The query's characters against the usual gateway stack: Debian's nginx and PHP-FPM,
 # started by the test itself on loopback ports of its own (no system service).
 for pkg in nginx php-fpm; do

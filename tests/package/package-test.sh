@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # The package as a customer gets it: scripts/package.sh builds the release and the
-# zip (the release in --release, which both Windows test builds share, never
-# build/release or dist), the zip is unpacked
+# packages (the release in --release, which both Windows test builds share, never
+# build/release or dist), dist/SHA256SUMS lists them, the zip is unpacked
 # into an empty folder, and its sendsms.exe sends one SMS under Wine through its
 # Mivora.dll to the gateway simulator. The DLL is the shipped one, built for the
 # real gateway: only [CONEXAO] in Mivora.ini points it at the simulator. Then the
 # package's README commands are run as written, in the unpacked folder: the quick
 # start's send (the Windows simulator starting sendsms.exe), the C
 # example built by MinGW for both bitnesses, the 32-bit import library made the
-# Microsoft way (by clang-cl and lld-link, which do what cl and link do), the C#
+# Microsoft way (by clang-cl and lld-link, which do what cl and link do), a program
+# built by clang-cl and lld-link against the shipped Mivora-msvc.lib of each bitness
+# with no C runtime, the C#
 # example by mcs, the Pascal example by Free Pascal when this build has a Windows
 # compiler (--fpc), and each program sends under Wine. Both DLLs import only what
-# tests/package/allowed-imports.txt lists and are at most 256 KiB; a second package
-# from other build folders is byte-identical.
+# tests/package/allowed-imports.txt lists and are at most 256 KiB; the shipped DLL's
+# built-in gateway and waits are those of cmake/Settings.cmake; a second build of
+# every package from other build folders is byte-identical. (The NuGet package and
+# the wheels are used as their users use them in nuget-and-wheels-test.sh.)
 #   package-test.sh --work DIR --release DIR --simulator PROGRAM --port N [--fpc FPC-WIN] [--fpc-bits 32|64]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,13 +41,20 @@ rm -rf "$work/unpacked" "$work/dist"
 mkdir -p "$work/unpacked" "$release"
 # One release for both test builds: the second finds it built (ninja does nothing).
 package() {
+  local suffix=${again:-}
   (
     flock 9
-    bash "$repo/scripts/package.sh" "$@"
+    bash "$repo/scripts/package.sh" --build-dir-linux "$release/linux$suffix" "$@"
   ) 9>"$release/lock"
 }
 echo "=== scripts/package.sh"
 package --build-dir "$release/win32" --build-dir-win64 "$release/win64" --out "$work/dist"
+(cd "$work/dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/SHA256SUMS does not match"
+artifacts=$(cd "$work/dist" && ls | grep -v '^SHA256SUMS$')
+[ "$artifacts" = "$(cut -d' ' -f3 "$work/dist/SHA256SUMS" | LC_ALL=C sort)" ] ||
+  fail "dist/SHA256SUMS does not list every package: $artifacts"
+echo "dist/SHA256SUMS verified:"
+sed 's/^/  /' "$work/dist/SHA256SUMS"
 zips=("$work"/dist/Mivora-*-windows.zip)
 [ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "no single zip in $work/dist"
 zip=${zips[0]}
@@ -58,13 +69,19 @@ echo "=== Unpacked into an empty folder"
 python3 -m zipfile -e "$zip" "$work/unpacked"
 root=$work/unpacked/$name
 (cd "$root" && find . -type f -printf '%P\n' | LC_ALL=C sort)
-for file in README.md CHANGELOG.md Mivora.ini.example SHA256SUMS include/mivora.h pascal/Mivora.pas \
-            win32/Mivora.dll win32/Mivora.lib win32/sendsms.exe win64/Mivora.dll win64/Mivora.lib win64/sendsms.exe \
+for file in README.md CHANGELOG.md LICENSE Mivora.ini.example SHA256SUMS include/mivora.h pascal/Mivora.pas \
+            win32/Mivora.dll win32/Mivora.lib win32/Mivora-msvc.lib win32/sendsms.exe \
+            win64/Mivora.dll win64/Mivora.lib win64/Mivora-msvc.lib win64/sendsms.exe \
             examples/c/send_sms.c examples/csharp/SendSms.cs examples/pascal/SendSMSExample.dpr \
             examples/python/send_sms.py examples/Mivora.def examples/ImportStub.c; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 cmp -s "$root/README.md" "$repo/package/README.md" || fail "README.md is not the package's own guide"
+# The customer's changelog, not the contributors'; its versions are the same.
+cmp -s "$root/CHANGELOG.md" "$repo/package/CHANGELOG.md" || fail "CHANGELOG.md is not the package's own changelog"
+[ "$(grep '^## ' "$root/CHANGELOG.md")" = "$(grep '^## ' "$repo/CHANGELOG.md")" ] ||
+  fail "package/CHANGELOG.md and CHANGELOG.md have different sections"
+cmp -s "$root/LICENSE" "$repo/LICENSE" || fail "LICENSE is not the repository's"
 for bits in win32 win64; do  # the Windows simulator, once the release builds it
   tree=$release/$bits
   if [ -f "$tree/bin/mivora-simulator.exe" ] && [ ! -f "$root/$bits/mivora-simulator.exe" ]; then
@@ -89,10 +106,10 @@ cd "$folder"
 echo "=== sendsms.exe --version"
 "$wine" "$sendsms" --version | tr -d '\r' | tee version.txt
 grep -qxF "Mivora.dll $version (from the version resource of Mivora.dll)" version.txt || fail "--version"
-# The shipped DLL is built for the real gateway of cmake/Settings.cmake, not for loopback.
-setting() { sed -n "s/^$1:STRING=//p" "$release/win32/CMakeCache.txt"; }
-builtin="$(setting MIVORA_GATEWAY_HOST):$(setting MIVORA_GATEWAY_PORT)"
-grep -qF "built in: SERVIDOR=$builtin;" version.txt || fail "built-in gateway $builtin"
+# The shipped DLL is built for the real gateway and the waits cmake/Settings.cmake
+# says now, whatever an older cache of the release tree held.
+builtin=$(cmake -DSETTINGS="$repo/cmake/Settings.cmake" -P "$here/gateway-defaults.cmake")
+grep -qxF "  built in: $builtin" version.txt || fail "built-in gateway and waits: not $builtin"
 
 echo "=== sendsms.exe --check, the simulator listening"
 set +e
@@ -209,6 +226,29 @@ else
   echo "clang-cl or lld-link not found: skipped"
 fi
 
+echo "=== A program built by clang-cl and lld-link against Mivora-msvc.lib, no C runtime"
+if [ -n "$clang_cl" ] && [ -n "$lld_link" ]; then
+  msvc=$work/unpacked/msvc
+  mkdir -p "$msvc"
+  for bits in 32 64; do
+    if [ $bits = 32 ]; then target=i686-pc-windows-msvc dlltool=i386 machine=x86 option=""
+    else target=x86_64-pc-windows-msvc dlltool=i386:x86-64 machine=x64 option=--win64; fi
+    # kernel32's import library, as a Windows SDK has it.
+    (cd "$msvc" && llvm-dlltool -m $dlltool -k -d "$here/msvc/kernel32-$machine.def" -D kernel32.dll \
+                     -l kernel32-$bits.lib &&
+       "$clang_cl" --target=$target /nologo /c /O1 /GS- /W4 /WX /Fosend$bits.obj -- "$here/msvc/send_without_runtime.c" &&
+       "$lld_link" /nologo /nodefaultlib /entry:start /subsystem:console /machine:$machine \
+         "/out:$root/win$bits/send_msvc.exe" send$bits.obj kernel32-$bits.lib "$root/win$bits/Mivora-msvc.lib") ||
+      fail "a program does not link against win$bits/Mivora-msvc.lib"
+    imported=$(x86_64-w64-mingw32-objdump -p "$root/win$bits/send_msvc.exe" | sed -n 's/^\tDLL Name: //p' | tr '\n' ' ')
+    imported=${imported% }
+    [ "$imported" = "kernel32.dll Mivora.dll" ] || fail "win$bits/send_msvc.exe imports $imported"
+    sends "win$bits/send_msvc.exe (imports $imported)" "$option" "$root/win$bits/send_msvc.exe"
+  done
+else
+  echo "clang-cl or lld-link not found: skipped"
+fi
+
 echo "=== The C# example, built by mcs as the README says"
 if command -v mcs >/dev/null; then
   readme_command "mcs -platform:x86 -out:win32/SendSms.exe examples/csharp/SendSms.cs"
@@ -233,7 +273,13 @@ else
 fi
 
 echo "=== Packed again from other build folders: the same bytes"
-package --build-dir "$release/win32-again" --build-dir-win64 "$release/win64-again" --out "$work/dist-again" >/dev/null
-cmp "$zip" "$work/dist-again/$name.zip" || fail "a second package of the same commit differs"
-echo "$name.zip: byte-identical"
+again=-again package --build-dir "$release/win32-again" --build-dir-win64 "$release/win64-again" \
+  --out "$work/dist-again" >/dev/null
+for artifact in $artifacts SHA256SUMS; do
+  if ! cmp -s "$work/dist/$artifact" "$work/dist-again/$artifact"; then
+    python3 "$here/zip-difference.py" "$work/dist/$artifact" "$work/dist-again/$artifact" >&2 || true
+    fail "a second $artifact of the same commit differs"
+  fi
+  echo "$artifact: byte-identical"
+done
 echo "=== The package's README commands build its examples"

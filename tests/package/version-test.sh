@@ -38,13 +38,34 @@ expect "a tree outside git" "2.3.4-dev+outside-git" "$work/plain"
 mkdir -p "$work/git/sub"  # a folder inside someone else's repository is not a checkout of ours
 expect "a tree inside another repository" "2.3.4-dev+outside-git" "$work/git/sub"
 
+# The version as NuGet and Python write it (scripts/package-version.sh).
+while read -r built nuget python; do
+  for kind in nuget python; do
+    got=$("$repo/scripts/package-version.sh" $kind "$built")
+    [ "$got" = "${!kind}" ] || fail "$kind writes $built as $got, not ${!kind}"
+  done
+  echo "$built: NuGet $nuget, Python $python"
+done <<'TABLE'
+2.3.4 2.3.4 2.3.4
+2.3.4-dev+g0123456789ab 2.3.4-dev-g0123456789ab 2.3.4.dev0+g0123456789ab
+2.3.4-dev+g0123456789ab.dirty 2.3.4-dev-g0123456789ab-dirty 2.3.4.dev0+g0123456789ab.dirty
+2.3.4-dev+outside-git 2.3.4-dev-outside-git 2.3.4.dev0+outside.git
+2.3.4-dev+no-commit 2.3.4-dev-no-commit 2.3.4.dev0+no.commit
+TABLE
+for bad in "" 2.3 "2.3.4-dev+g0123 x" "2.3.4+g0123"; do
+  ! "$repo/scripts/package-version.sh" nuget "$bad" 2>/dev/null || fail "package-version.sh takes \"$bad\""
+done
+
 version=$(sed -n 's/^project(Mivora VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
-grep -qx "## $version" "$repo/CHANGELOG.md" || fail "CHANGELOG.md has no section ## $version"
-first=$(grep -m1 '^## ' "$repo/CHANGELOG.md")
 this=$(cmake -DVERSION="$version" -DSOURCE_DIR="$repo" -P "$repo/cmake/Version.cmake")
-if [ "$this" = "$version" ]; then
-  [ "$first" = "## $version" ] || fail "the release $version is not the changelog's first section"
-else
-  [ "$first" = "## Unreleased" ] || fail "a build of $this needs \"## Unreleased\" first in CHANGELOG.md, not $first"
-fi
-echo "CHANGELOG.md: $first, then ## $version; this checkout builds $this"
+# The contributors' changelog and the customers' (the zip's) have the same versions.
+for changelog in CHANGELOG.md package/CHANGELOG.md; do
+  grep -qx "## $version" "$repo/$changelog" || fail "$changelog has no section ## $version"
+  first=$(grep -m1 '^## ' "$repo/$changelog")
+  if [ "$this" = "$version" ]; then
+    [ "$first" = "## $version" ] || fail "the release $version is not the first section of $changelog"
+  else
+    [ "$first" = "## Unreleased" ] || fail "a build of $this needs \"## Unreleased\" first in $changelog, not $first"
+  fi
+  echo "$changelog: $first, then ## $version; this checkout builds $this"
+done
