@@ -13,8 +13,6 @@ generated=(
   "examples/pascal/Mivora.pas  python3 tools/gen_outcome_classes.py pascal examples/pascal/Mivora.pas"
   "examples/csharp/OutcomeClass.cs  python3 tools/gen_outcome_classes.py csharp"
   "examples/python/mivora_outcome.py  python3 tools/gen_outcome_classes.py python"
-  "package/nuget/Mivora.Net/OutcomeRule.cs  python3 tools/gen_outcome_classes.py csharp"
-  "package/python/mivora/_outcome.py  python3 tools/gen_outcome_classes.py python"
 )
 fix=false
 [ "${1:-}" = "--fix" ] && fix=true

@@ -146,8 +146,9 @@ using System.Reflection;
 [assembly: AssemblyFileVersion("$project_version.0")]
 [assembly: AssemblyInformationalVersion("$nuget_version")]
 CS
+# The outcome rule is the C# example's copy (tools/gen_outcome_classes.py writes it).
 mcs -nologo -warnaserror -unsafe -optimize+ -target:library -out:"$nupkg/lib/net462/Mivora.Net.dll" \
-  $(LC_ALL=C ls package/nuget/Mivora.Net/*.cs) "$stage/VersionInfo.cs"
+  $(LC_ALL=C ls package/nuget/Mivora.Net/*.cs) examples/csharp/OutcomeClass.cs "$stage/VersionInfo.cs"
 cat >"$nupkg/Mivora.nuspec" <<XML
 <?xml version="1.0" encoding="utf-8"?>
 <package xmlns="http://schemas.microsoft.com/packaging/2013/05/nuspec.xsd">
@@ -183,6 +184,7 @@ XML
 wheel() {  # platform library
   local copy=$stage/wheel-$1
   cp -r package/python "$copy"
+  cp examples/python/mivora_outcome.py "$copy/mivora/_outcome.py"  # the outcome rule's Python copy
   cp LICENSE "$copy/"
   cp "$2" "$copy/mivora/"
   find "$copy" -type f -exec chmod 644 {} +

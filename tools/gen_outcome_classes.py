@@ -6,8 +6,8 @@ which outcomes of SendSMS may have sent the SMS.
     python3 tools/gen_outcome_classes.py pascal examples/pascal/Mivora.pas > ...
     python3 tools/gen_outcome_classes.py csharp                     > examples/csharp/OutcomeClass.cs
     python3 tools/gen_outcome_classes.py python                     > examples/python/mivora_outcome.py
-(the C# and Python copies are also those of the NuGet assembly and the wheels:
-package/nuget/Mivora.Net/OutcomeRule.cs, package/python/mivora/_outcome.py)
+(scripts/package.sh builds the NuGet assembly and the wheels with the C# and
+Python copies: mivora/_outcome.py in the wheels)
 
 For the C header and the Pascal unit, which are written by hand around the rule,
 the file is read and only the part between its "generated" markers is replaced.

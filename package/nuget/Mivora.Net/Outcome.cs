@@ -12,7 +12,8 @@ namespace Mivora
 
     // What one send gave: whether the gateway accepted the message, the library's
     // outcome text (the message id, or the reason in Portuguese) and its class, by the
-    // one outcome rule (OutcomeRule.cs, the rule's C# copy, whose values these are).
+    // one outcome rule (examples/csharp/OutcomeClass.cs, compiled into this assembly,
+    // whose values these are).
     public sealed class Outcome
     {
         internal Outcome(int result, string text)

@@ -21,7 +21,7 @@ __all__ = ["send", "Outcome", "ACCEPTED", "NOT_SENT", "MAYBE_SENT"]
 Outcome = collections.namedtuple("Outcome", "accepted text outcome_class")
 Outcome.__doc__ = """accepted: the gateway took the message; text: the library's outcome text; outcome_class:
 ACCEPTED, NOT_SENT (sending again is safe) or MAYBE_SENT (check before sending again), by the one outcome rule
-(_outcome.py, the rule's Python copy)"""
+(_outcome.py, the rule's Python copy, packed from examples/python/mivora_outcome.py)"""
 
 _library = None
 _library_lock = threading.Lock()
