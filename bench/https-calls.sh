@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# HTTPS calls one after the other through mivora-call-timer against `openssl s_server`
+# speaking TLS 1.3 (1.2 under Wine) without session tickets, the kind of server where
+# a socket without TCP_NODELAY makes each call wait for the server's delayed ACK; for
+# each count of calls, the wall time per call and the peak memory of the process (a
+# growing peak over more calls is memory kept per call). A measurement, not a test.
+#   bench/https-calls.sh BIN_DIR [CALLS...]      (default: 200 2000)
+# BIN_DIR holds mivora-call-timer and the library of a native build, or
+# mivora-call-timer.exe, Mivora.dll and trust_test_ca.exe of a Windows build (run
+# under Wine in WINEPREFIX, whose trusted roots hold the test CA only while this runs).
+#   MIVORA_BENCH_PORT   the server's loopback port (default 18450)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$(cd "$1" && pwd)
+shift
+counts=("${@:-200}")
+[ $# -gt 0 ] || counts=(200 2000)
+port=${MIVORA_BENCH_PORT:-18450}
+work=$(mktemp -d)
+server=
+cleanup() {
+  [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  if [ -f "$bin/trust_test_ca.exe" ]; then
+    (cd "$work/certs" && "$root/scripts/wine-run.sh" "$bin/trust_test_ca.exe" remove ca.der) || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+"$root/tests/tls/make-certs.sh" "$work/certs" 2>/dev/null
+printf '[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n[CONEXAO]\r\nSERVIDOR=https://localhost:%s\r\n' \
+  "$port" >"$work/Mivora.ini"
+# Wine's Schannel has no TLS 1.3: TLS 1.2 there, without tickets either.
+protocol=-tls1_3
+[ ! -f "$bin/mivora-call-timer.exe" ] || protocol=-tls1_2
+openssl s_server -quiet -accept "$port" -cert "$work/certs/valid.pem" -num_tickets 0 -no_ticket "$protocol" -www \
+  </dev/null >/dev/null 2>&1 &
+server=$!
+for _ in $(seq 50); do (: >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
+if [ -f "$bin/mivora-call-timer.exe" ]; then
+  (cd "$work/certs" && "$root/scripts/wine-run.sh" "$bin/trust_test_ca.exe" add ca.der)
+  timer=("$root/scripts/wine-run.sh" "$bin/mivora-call-timer.exe")
+else
+  timer=(env SSL_CERT_FILE="$work/certs/ca.pem" "$bin/mivora-call-timer")
+fi
+echo "server: openssl s_server $protocol -num_tickets 0 -no_ticket on 127.0.0.1:$port; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+for calls in "${counts[@]}"; do
+  echo "--- $calls calls"
+  # The outcome is the server's status page: its first words are enough.
+  (cd "$work" && "${timer[@]}" --calls "$calls" 1198765432 "oi") | cut -c1-100
+done
