@@ -9,6 +9,9 @@
 # mivora-call-timer.exe, Mivora.dll and trust_test_ca.exe of a Windows build (run
 # under Wine in WINEPREFIX, whose trusted roots hold the test CA only while this runs).
 #   MIVORA_BENCH_PORT   the server's loopback port (default 18450)
+#   MIVORA_BENCH_CHAIN  the server's certificate chain, one of tests/tls/make-certs.sh
+#                       (default valid), e.g. nc-pathological: the time of a refusal
+#   MIVORA_BENCH_HOST   the host in SERVIDOR (default localhost; 127.0.1 for nc-*)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "$1" && pwd)
@@ -16,6 +19,8 @@ shift
 counts=("${@:-200}")
 [ $# -gt 0 ] || counts=(200 2000)
 port=${MIVORA_BENCH_PORT:-18450}
+chain=${MIVORA_BENCH_CHAIN:-valid}
+host=${MIVORA_BENCH_HOST:-localhost}
 work=$(mktemp -d)
 server=
 cleanup() {
@@ -27,12 +32,18 @@ cleanup() {
 }
 trap cleanup EXIT
 "$root/tests/tls/make-certs.sh" "$work/certs" 2>/dev/null
-printf '[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n[CONEXAO]\r\nSERVIDOR=https://localhost:%s\r\n' \
-  "$port" >"$work/Mivora.ini"
+printf '[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n[CONEXAO]\r\nSERVIDOR=https://%s:%s\r\n' \
+  "$host" "$port" >"$work/Mivora.ini"
+# The leaf, and the certificates after it in the chain's file, for the server to send.
+pem=$work/certs/$chain.pem
+openssl x509 -in "$pem" -out "$work/leaf.pem"
+awk '/BEGIN CERT/ { n++ } n > 1 && /BEGIN CERT/, /END CERT/' "$pem" >"$work/rest.pem"
+chain_option=()
+[ ! -s "$work/rest.pem" ] || chain_option=(-cert_chain "$work/rest.pem")
 # Wine's Schannel has no TLS 1.3: TLS 1.2 there, without tickets either.
 protocol=-tls1_3
 [ ! -f "$bin/mivora-call-timer.exe" ] || protocol=-tls1_2
-openssl s_server -quiet -accept "$port" -cert "$work/certs/valid.pem" -num_tickets 0 -no_ticket "$protocol" -www \
+openssl s_server -quiet -accept "$port" -cert "$work/leaf.pem" -key "$pem" "${chain_option[@]}" -num_tickets 0 -no_ticket "$protocol" -www \
   </dev/null >/dev/null 2>&1 &
 server=$!
 for _ in $(seq 50); do (: >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
@@ -42,7 +53,7 @@ if [ -f "$bin/mivora-call-timer.exe" ]; then
 else
   timer=(env SSL_CERT_FILE="$work/certs/ca.pem" "$bin/mivora-call-timer")
 fi
-echo "server: openssl s_server $protocol -num_tickets 0 -no_ticket on 127.0.0.1:$port; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "server: openssl s_server $protocol -num_tickets 0 -no_ticket on 127.0.0.1:$port with $chain.pem, for $host; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for calls in "${counts[@]}"; do
   echo "--- $calls calls"
   # The outcome is the server's status page: its first words are enough.
