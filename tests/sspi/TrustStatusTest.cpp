@@ -53,10 +53,12 @@ TEST(ChainTrustStatus, EveryElementCounts) {
        CERT_TRUST_HAS_NOT_SUPPORTED_NAME_CONSTRAINT},
       {"the root's", {0, 0, 0, 0, CERT_TRUST_IS_UNTRUSTED_ROOT}, CERT_TRUST_IS_UNTRUSTED_ROOT},
       {"a simple chain's", {0, CERT_TRUST_IS_PARTIAL_CHAIN, 0, 0, 0}, CERT_TRUST_IS_PARTIAL_CHAIN},
-      {"every bit of each", {CERT_TRUST_IS_NOT_TIME_VALID, 0, CERT_TRUST_IS_NOT_VALID_FOR_USAGE, 0, 0},
+      {"every bit of each",
+       {CERT_TRUST_IS_NOT_TIME_VALID, 0, CERT_TRUST_IS_NOT_VALID_FOR_USAGE, 0, 0},
        CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_IS_NOT_VALID_FOR_USAGE},
       {"a period that does not nest, wherever it is", {kNested, kNested, 0, kNested, 0}, 0},
-      {"and nothing else passes with it", {kNested, 0, 0, kNested | CERT_TRUST_IS_NOT_SIGNATURE_VALID, 0},
+      {"and nothing else passes with it",
+       {kNested, 0, 0, kNested | CERT_TRUST_IS_NOT_SIGNATURE_VALID, 0},
        CERT_TRUST_IS_NOT_SIGNATURE_VALID},
   };
   for (const auto& c : cases) EXPECT_EQ(Combined(c.statuses), c.combined) << c.name;
