@@ -7,7 +7,8 @@
 #   bench/https-calls.sh BIN_DIR [CALLS...]      (default: 200 2000)
 # BIN_DIR holds mivora-call-timer and the library of a native build, or
 # mivora-call-timer.exe, Mivora.dll and trust_test_ca.exe of a Windows build (run
-# under Wine in WINEPREFIX, whose trusted roots hold the test roots only while this runs).
+# under Wine in WINEPREFIX, or WINEPREFIX64 for a 64-bit build, whose trusted roots
+# hold the test roots only while this runs).
 #   MIVORA_BENCH_PORT   the server's loopback port (default 18450)
 #   MIVORA_BENCH_CHAIN  the server's certificate chain, one of tests/tls/make-certs.sh
 #                       (default valid), e.g. nc-pathological: the time of a refusal
@@ -22,11 +23,17 @@ port=${MIVORA_BENCH_PORT:-18450}
 chain=${MIVORA_BENCH_CHAIN:-valid}
 host=${MIVORA_BENCH_HOST:-localhost}
 work=$(mktemp -d)
+# A 64-bit build's programs (PE machine 0x8664) run in the 64-bit prefix (WINEPREFIX64).
+wine=("$root/scripts/wine-run.sh")
+if [ -f "$bin/mivora-call-timer.exe" ]; then
+  pe=$(od -An -tu4 -j60 -N4 "$bin/mivora-call-timer.exe" | tr -d ' ')
+  [ "$(od -An -tx2 -j$((pe + 4)) -N2 "$bin/mivora-call-timer.exe" | tr -d ' ')" != 8664 ] || wine+=(--win64)
+fi
 server=
 cleanup() {
   [ -z "$server" ] || kill "$server" 2>/dev/null || true
   if [ -f "$bin/trust_test_ca.exe" ]; then
-    (cd "$work/certs" && "$root/scripts/wine-run.sh" "$bin/trust_test_ca.exe" remove ca.der root-*.der) || true
+    (cd "$work/certs" && "${wine[@]}" "$bin/trust_test_ca.exe" remove ca.der root-*.der) || true
   fi
   rm -rf "$work"
 }
@@ -48,8 +55,8 @@ openssl s_server -quiet -accept "$port" -cert "$work/leaf.pem" -key "$pem" "${ch
 server=$!
 for _ in $(seq 50); do (: >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
 if [ -f "$bin/mivora-call-timer.exe" ]; then
-  (cd "$work/certs" && "$root/scripts/wine-run.sh" "$bin/trust_test_ca.exe" add ca.der root-*.der)
-  timer=("$root/scripts/wine-run.sh" "$bin/mivora-call-timer.exe")
+  (cd "$work/certs" && "${wine[@]}" "$bin/trust_test_ca.exe" add ca.der root-*.der)
+  timer=("${wine[@]}" "$bin/mivora-call-timer.exe")
 else
   timer=(env SSL_CERT_FILE="$work/certs/ca.pem" "$bin/mivora-call-timer")
 fi
