@@ -47,10 +47,12 @@ openssl x509 -in "$pem" -out "$work/leaf.pem"
 awk '/BEGIN CERT/ { n++ } n > 1 && /BEGIN CERT/, /END CERT/' "$pem" >"$work/rest.pem"
 chain_option=()
 [ ! -s "$work/rest.pem" ] || chain_option=(-cert_chain "$work/rest.pem")
-# Wine's Schannel has no TLS 1.3: TLS 1.2 there, without tickets either.
+# Wine's Schannel has no TLS 1.3: TLS 1.2 there, without tickets either. Security level 0:
+# the server serves weak keys too (rsa-pss-1024); refusing them is the client's job.
 protocol=-tls1_3
 [ ! -f "$bin/mivora-call-timer.exe" ] || protocol=-tls1_2
 openssl s_server -quiet -accept "$port" -cert "$work/leaf.pem" -key "$pem" "${chain_option[@]}" -num_tickets 0 -no_ticket "$protocol" -www \
+  -cipher DEFAULT:@SECLEVEL=0 -ciphersuites TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256 \
   </dev/null >/dev/null 2>&1 &
 server=$!
 for _ in $(seq 50); do (: >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
