@@ -84,12 +84,13 @@ bool AddressInsideSubtree(const Ipv4Address& host, std::string_view subtree) {
   return true;
 }
 
+std::size_t SubtreesOf(const NameConstraints& c) {
+  return c.permittedDns.size() + c.excludedDns.size() + c.permittedIp.size() + c.excludedIp.size() + c.otherSubtrees;
+}
+
 bool WellFormed(const NameConstraints& constraints) {
-  const std::size_t subtrees = constraints.permittedDns.size() + constraints.excludedDns.size() +
-                               constraints.permittedIp.size() + constraints.excludedIp.size() +
-                               constraints.otherSubtrees;
   const auto validSubtree = [](const std::string& subtree) { return subtree.empty() || IsValidName(subtree); };
-  return subtrees != 0 && std::ranges::all_of(constraints.permittedDns, validSubtree) &&
+  return SubtreesOf(constraints) != 0 && std::ranges::all_of(constraints.permittedDns, validSubtree) &&
          std::ranges::all_of(constraints.excludedDns, validSubtree) &&
          std::ranges::all_of(constraints.permittedIp, IsValidAddressSubtree) &&
          std::ranges::all_of(constraints.excludedIp, IsValidAddressSubtree);
@@ -97,10 +98,7 @@ bool WellFormed(const NameConstraints& constraints) {
 
 std::size_t SubtreeCount(const ChainConstraints& chain) {
   std::size_t count = 0;
-  for (const NameConstraints& c : chain.authorities) {
-    count +=
-        c.permittedDns.size() + c.excludedDns.size() + c.permittedIp.size() + c.excludedIp.size() + c.otherSubtrees;
-  }
+  for (const NameConstraints& c : chain.authorities) count += SubtreesOf(c);
   return count;
 }
 
@@ -120,9 +118,12 @@ bool HostAllowed(const ChainConstraints& chain, std::string_view host) {
   });
 }
 
-bool MatchesWithoutCommonName(const CertificateNames& names, std::string_view host) {
-  if (ParseDottedAddress(host).has_value()) return NamesMatchHost(names, host);
+bool AnyDnsNameMatches(const CertificateNames& names, std::string_view host) {
   return std::ranges::any_of(names.dnsNames, [&](const std::string& entry) { return NameMatches(entry, host); });
+}
+
+bool MatchesWithoutCommonName(const CertificateNames& names, std::string_view host) {
+  return IsIpAddress(host) ? NamesMatchHost(names, host) : AnyDnsNameMatches(names, host);
 }
 
 }  // namespace
@@ -135,7 +136,7 @@ bool NamesMatchHost(const CertificateNames& names, std::string_view host) {
     return std::ranges::any_of(names.ipAddresses, [&](const std::string& entry) { return entry == wanted; });
   }
   if (names.dnsNames.empty()) return NameMatches(names.commonName, host);
-  return std::ranges::any_of(names.dnsNames, [&](const std::string& entry) { return NameMatches(entry, host); });
+  return AnyDnsNameMatches(names, host);
 }
 
 Verdict JudgeNames(const CertificateNames& names, const ChainConstraints& chain, std::string_view host) {
