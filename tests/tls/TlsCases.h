@@ -6,6 +6,7 @@
 namespace tls_cases {
 
 inline constexpr std::u16string_view kWrongName = u"TLS: certificate does not match the host name.";
+inline constexpr std::u16string_view kNotAccepted = u"TLS: certificate not accepted.";
 inline constexpr std::u16string_view kTruncated = u"TLS: the connection was cut before the reply ended.";
 
 // A certificate of the name and key policy (the front's mode) served to a client
@@ -37,6 +38,41 @@ inline constexpr NamedServer kNamedServers[] = {
     {"constrained-outside", "localhost", u"TLS: certificate not accepted."},
     {"constrained-excluded", "localhost", u"TLS: certificate not accepted."},
     {"constrained-inside", "localhost", u""},
+    // The host itself against every subtree of the chain: permitted 0.1 or localhost,
+    // excluded 127.0.1 or 127.1 (make-certs.sh), for a SAN, a wildcard SAN, a CN and a
+    // wildcard CN. A chain with constraints never falls back to the CN.
+    {"nc-permitted-san", "127.0.1", u""},
+    {"nc-permitted-san-outside", "127.1", kNotAccepted},  // the chain engine's own verdict on the SAN
+    {"nc-permitted-wildcard", "0x7f.0.1", u""},
+    {"nc-permitted-wildcard-outside", "0x7f.0.1", kNotAccepted},  // *.0.1 under permitted 127.0.1
+    {"nc-permitted-cn", "localhost", kWrongName},
+    {"nc-permitted-cn-outside", "localhost", kWrongName},
+    {"nc-permitted-cn-wildcard", "127.0.1", kWrongName},
+    {"nc-permitted-cn-wildcard-outside", "127.0.1", kWrongName},
+    {"nc-excluded-san", "127.0.1", u""},
+    {"nc-excluded-san-inside", "127.0.1", kNotAccepted},
+    {"nc-excluded-wildcard", "127.0.1", kWrongName},  // *.0.1 is not inside 127.0.1, the host is
+    {"nc-excluded-wildcard", "0x7f.0.1", u""},
+    {"nc-excluded-cn", "localhost", kWrongName},
+    {"nc-excluded-cn-allowed", "localhost", kWrongName},
+    {"nc-excluded-cn-wildcard", "127.0.1", kWrongName},
+    {"nc-excluded-cn-wildcard", "0x7f.0.1", kWrongName},
+    {"nc-excluded-noncritical", "127.0.1", kWrongName},  // applied as if critical
+    {"nc-ip-permitted", "127.0.0.1", u""},               // permitted 127.0.0.0/8
+    {"nc-ip-excluded", "127.0.0.1", kNotAccepted},       // excluded 127.0.0.0/24
+    // Malformed constraints, and more subtrees than are ever compared.
+    {"nc-neither", "localhost", kNotAccepted},
+    {"nc-empty", "localhost", kNotAccepted},
+    {"nc-leading-period", "127.0.1", kNotAccepted},  // permitted .0.1
+    {"nc-bad-san", "127.0.1", kNotAccepted},         // bad..0.1 beside 127.0.1
+    {"nc-in-leaf", "127.0.1", kNotAccepted},
+    {"nc-in-leaf-critical", "127.0.1", kNotAccepted},
+    {"nc-pathological", "127.0.1", kNotAccepted},  // 2,048 subtrees over 2,048 names
+    // The key floor over the whole chain, and the key types accepted by name.
+    {"root-rsa-1024", "localhost", kNotAccepted},
+    {"root-dsa", "localhost", kNotAccepted},
+    {"rsa-pss-1024", "localhost", kNotAccepted},
+    {"ed25519", "localhost", u""},
 };
 
 // The stream after a good handshake: the gateway sends `reply` and closes, and the

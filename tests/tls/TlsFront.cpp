@@ -10,12 +10,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <list>
 #include <map>
 #include <mutex>
@@ -34,7 +36,8 @@ using Clock = std::chrono::steady_clock;
 // No connection outlives this, whatever its peer does.
 constexpr std::chrono::seconds kConnectionLifetime{60};
 
-constexpr std::pair<Mode, std::string_view> kModeNames[] = {
+using ModeNameEntry = std::pair<Mode, std::string_view>;
+constexpr ModeNameEntry kModeNames[] = {
     {Mode::kValid, "valid"},
     {Mode::kExpired, "expired"},
     {Mode::kWrongName, "wrong-name"},
@@ -63,6 +66,34 @@ constexpr std::pair<Mode, std::string_view> kModeNames[] = {
     {Mode::kConstrainedOutside, "constrained-outside"},
     {Mode::kConstrainedExcluded, "constrained-excluded"},
     {Mode::kConstrainedInside, "constrained-inside"},
+    {Mode::kNcPermittedSan, "nc-permitted-san"},
+    {Mode::kNcPermittedSanOutside, "nc-permitted-san-outside"},
+    {Mode::kNcPermittedWildcard, "nc-permitted-wildcard"},
+    {Mode::kNcPermittedWildcardOutside, "nc-permitted-wildcard-outside"},
+    {Mode::kNcPermittedCn, "nc-permitted-cn"},
+    {Mode::kNcPermittedCnOutside, "nc-permitted-cn-outside"},
+    {Mode::kNcPermittedCnWildcard, "nc-permitted-cn-wildcard"},
+    {Mode::kNcPermittedCnWildcardOutside, "nc-permitted-cn-wildcard-outside"},
+    {Mode::kNcExcludedSan, "nc-excluded-san"},
+    {Mode::kNcExcludedSanInside, "nc-excluded-san-inside"},
+    {Mode::kNcExcludedWildcard, "nc-excluded-wildcard"},
+    {Mode::kNcExcludedCn, "nc-excluded-cn"},
+    {Mode::kNcExcludedCnAllowed, "nc-excluded-cn-allowed"},
+    {Mode::kNcExcludedCnWildcard, "nc-excluded-cn-wildcard"},
+    {Mode::kNcExcludedNoncritical, "nc-excluded-noncritical"},
+    {Mode::kNcIpPermitted, "nc-ip-permitted"},
+    {Mode::kNcIpExcluded, "nc-ip-excluded"},
+    {Mode::kNcNeither, "nc-neither"},
+    {Mode::kNcEmpty, "nc-empty"},
+    {Mode::kNcLeadingPeriod, "nc-leading-period"},
+    {Mode::kNcBadSan, "nc-bad-san"},
+    {Mode::kNcInLeaf, "nc-in-leaf"},
+    {Mode::kNcInLeafCritical, "nc-in-leaf-critical"},
+    {Mode::kNcPathological, "nc-pathological"},
+    {Mode::kRootRsa1024, "root-rsa-1024"},
+    {Mode::kRootDsa, "root-dsa"},
+    {Mode::kRsaPss1024, "rsa-pss-1024"},
+    {Mode::kEd25519, "ed25519"},
 };
 
 using fake_gateway::Fail;
@@ -414,6 +445,11 @@ TlsFront::TlsFront(std::uint16_t port, std::uint16_t upstreamPort, const std::st
   }
   for (const Mode m : {Mode::kConstrainedOutside, Mode::kConstrainedExcluded, Mode::kConstrainedInside}) {
     s.contexts[m] = ServerContext(certDir + "/" + std::string(ModeName(m)) + ".pem");
+  }
+  // The chain modes, which follow kConstrainedInside in the list of names.
+  for (auto at = std::ranges::find(kModeNames, Mode::kConstrainedInside, &ModeNameEntry::first) + 1;
+       at != std::end(kModeNames); ++at) {
+    s.contexts[at->first] = ServerContext(certDir + "/" + std::string(at->second) + ".pem");
   }
   s.contexts[Mode::kOldProtocol] = ServerContext(certDir + "/valid.pem");
   SSL_CTX_set_security_level(s.contexts[Mode::kOldProtocol].get(), 0);  // lets OpenSSL 3 offer TLS 1.1 at all

@@ -49,13 +49,42 @@ enum class Mode {
   kConstrainedOutside,   // the intermediate permits only gateway.invalid
   kConstrainedExcluded,  // the intermediate excludes localhost
   kConstrainedInside,    // the intermediate permits only localhost
+  // The chains of kChainServers (TlsCases.h), each <name>.pem: name constraints, keys above the leaf.
+  kNcPermittedSan,
+  kNcPermittedSanOutside,
+  kNcPermittedWildcard,
+  kNcPermittedWildcardOutside,
+  kNcPermittedCn,
+  kNcPermittedCnOutside,
+  kNcPermittedCnWildcard,
+  kNcPermittedCnWildcardOutside,
+  kNcExcludedSan,
+  kNcExcludedSanInside,
+  kNcExcludedWildcard,
+  kNcExcludedCn,
+  kNcExcludedCnAllowed,
+  kNcExcludedCnWildcard,
+  kNcExcludedNoncritical,
+  kNcIpPermitted,
+  kNcIpExcluded,
+  kNcNeither,
+  kNcEmpty,
+  kNcLeadingPeriod,
+  kNcBadSan,
+  kNcInLeaf,
+  kNcInLeafCritical,
+  kNcPathological,
+  kRootRsa1024,
+  kRootDsa,
+  kRsaPss1024,
+  kEd25519,
 };
 
 // "valid", "expired", "wrong-name", "self-signed", "unknown-issuer", the certificate
 // file names above, "no-close-notify", "cut-record", "key-update", "renegotiate",
 // "renegotiate-other", "old-protocol", "plain-http", "close-in-handshake",
 // "stall-handshake", "constrained-outside", "constrained-excluded",
-// "constrained-inside"; false for any other name.
+// "constrained-inside", the chain names (make-certs.sh); false for any other name.
 bool ParseMode(std::string_view name, Mode& mode);
 std::string_view ModeName(Mode mode);
 

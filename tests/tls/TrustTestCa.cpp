@@ -1,5 +1,5 @@
-// trust_test_ca add|remove CA.der: puts the test CA into, or takes it out of, the
-// trusted roots of the Wine prefix the program runs in (the local machine's ROOT
+// trust_test_ca add|remove CA.der...: puts the test roots into, or takes them out of,
+// the trusted roots of the Wine prefix the program runs in (the local machine's ROOT
 // store, kept in that prefix's registry). Never run outside a test's own prefix.
 #include <windows.h>
 // windows.h first.
@@ -27,23 +27,18 @@ int Fail(const char* what) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "add") != 0 && std::strcmp(argv[1], "remove") != 0)) {
-    std::fprintf(stderr, "usage: trust_test_ca add|remove CA.der\n");
-    return 2;
-  }
-  std::ifstream file(argv[2], std::ios::binary);
+// Adds or removes one root, given in DER.
+int Change(bool add, const char* path) {
+  std::ifstream file(path, std::ios::binary);
   const std::vector<unsigned char> der((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (der.empty()) {
-    std::fprintf(stderr, "trust_test_ca: cannot read %s\n", argv[2]);
+    std::fprintf(stderr, "trust_test_ca: cannot read %s\n", path);
     return 1;
   }
   const std::unique_ptr<void, StoreCloser> root(
       CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT"));
   if (root == nullptr) return Fail("CertOpenStore(ROOT)");
-  if (std::strcmp(argv[1], "add") == 0) {
+  if (add) {
     if (!CertAddEncodedCertificateToStore(root.get(), X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()),
                                           CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) {
       return Fail("CertAddEncodedCertificateToStore");
@@ -80,4 +75,17 @@ int main(int argc, char** argv) {
     return Fail("RegDeleteKeyW");
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || (std::strcmp(argv[1], "add") != 0 && std::strcmp(argv[1], "remove") != 0)) {
+    std::fprintf(stderr, "usage: trust_test_ca add|remove CA.der...\n");
+    return 2;
+  }
+  const bool add = std::strcmp(argv[1], "add") == 0;
+  int status = 0;
+  for (int i = 2; i < argc; ++i) status |= Change(add, argv[i]);
+  return status;
 }

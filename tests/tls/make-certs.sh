@@ -8,6 +8,8 @@
 #   unknown-issuer.pem  for localhost, issued by a CA nobody trusts
 #   wildcard*.pem, cn-only.pem, cn-not-san.pem, upper-case.pem, rsa-1024.pem,
 #   ip-san.pem, ip-in-cn.pem, ip-in-dns.pem   the names and keys of the case table (TlsCases.h)
+#   constrained-*.pem, nc-*.pem, root-*.pem, rsa-pss-1024.pem, ed25519.pem   chains of the same table
+#   root-rsa-1024.der, root-dsa.der   weak roots, trusted like the test CA (ca.pem holds all three)
 # Each server .pem holds the certificate followed by its key.
 set -euo pipefail
 out=${1:?usage: make-certs.sh OUT_DIR}
@@ -29,7 +31,7 @@ key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1"
 full_size_signature() {  # certificate.crt
   local bit_string
   bit_string=$(openssl asn1parse -in "$1" | tail -n 1 | cut -d: -f1)
-  ! openssl asn1parse -in "$1" -strparse "$bit_string" | grep 'INTEGER' | sed 's/.*://' |
+  ! openssl asn1parse -in "$1" -strparse "$bit_string" 2>/dev/null | grep 'INTEGER' | sed 's/.*://' |
     grep -qvE '^[0-9A-F]{64}$'
 }
 sign() {  # certificate.crt command...: runs the signing command until full_size_signature holds
@@ -144,3 +146,94 @@ constrained() {  # name nameConstraints
 constrained constrained-outside "permitted;DNS:gateway.invalid"
 constrained constrained-excluded "excluded;DNS:localhost"
 constrained constrained-inside "permitted;DNS:localhost"
+
+# --- The host against the chain's name constraints, malformed and oversized
+# constraints, and the key floor above the leaf (the rows of kChainServers in
+# TlsCases.h, each <name>.pem: leaf, intermediate, key).
+# chained name nameConstraints-line "/CN=..." subjectAltName [extra leaf line]: a leaf
+# under an intermediate of the test CA that carries the given extension line (raw DER
+# where openssl cannot write the shape).
+chained() {
+  local name=$1 constraints=$2 subject=$3 san=$4 extra=${5:-}
+  key "$name-ca.key"
+  openssl req -new -key "$name-ca.key" -subj "/CN=Mivora Test Intermediate $name" -out "$name-ca.csr"
+  printf 'basicConstraints=critical,CA:TRUE,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\n%s\n' \
+    "$constraints" >"$name-ca.ext"
+  sign "$name-ca.crt" openssl x509 -req -in "$name-ca.csr" -CA ca.crt -CAkey ca.key -CAcreateserial -days 825 \
+    -sha256 -extfile "$name-ca.ext" -out "$name-ca.crt" 2>/dev/null
+  key "$name.key"
+  openssl req -new -key "$name.key" -subj "$subject" -out "$name.csr"
+  printf 'basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n' >"$name.ext"
+  if [ -n "$san" ]; then printf 'subjectAltName=%s\n' "$san" >>"$name.ext"; fi
+  if [ -n "$extra" ]; then printf '%s\n' "$extra" >>"$name.ext"; fi
+  sign "$name.crt" openssl x509 -req -in "$name.csr" -CA "$name-ca.crt" -CAkey "$name-ca.key" -CAcreateserial \
+    -days 825 -sha256 -extfile "$name.ext" -out "$name.crt" 2>/dev/null
+  cat "$name.crt" "$name-ca.crt" "$name.key" >"$out/$name.pem"
+}
+# Permitted 0.1 (127.0.1 and 0x7f.0.1 inside), or localhost only (127.0.1 outside);
+# excluded 127.0.1 (0x7f.0.1 still allowed).
+chained nc-permitted-san "nameConstraints=critical,permitted;DNS:0.1" "/CN=127.0.1" "DNS:127.0.1"
+chained nc-permitted-san-outside "nameConstraints=critical,permitted;DNS:0.1" "/CN=127.1" "DNS:127.1"
+chained nc-permitted-wildcard "nameConstraints=critical,permitted;DNS:0.1" "/CN=*.0.1" "DNS:*.0.1"
+chained nc-permitted-wildcard-outside "nameConstraints=critical,permitted;DNS:127.0.1" "/CN=*.0.1" "DNS:*.0.1"
+chained nc-permitted-cn "nameConstraints=critical,permitted;DNS:localhost" "/CN=localhost" ""
+chained nc-permitted-cn-outside "nameConstraints=critical,permitted;DNS:0.1" "/CN=localhost" ""
+chained nc-permitted-cn-wildcard "nameConstraints=critical,permitted;DNS:0.1" "/CN=*.0.1" ""
+chained nc-permitted-cn-wildcard-outside "nameConstraints=critical,permitted;DNS:localhost" "/CN=*.0.1" ""
+chained nc-excluded-san "nameConstraints=critical,excluded;DNS:127.1" "/CN=127.0.1" "DNS:127.0.1"
+chained nc-excluded-san-inside "nameConstraints=critical,excluded;DNS:127.0.1" "/CN=127.0.1" "DNS:127.0.1"
+chained nc-excluded-wildcard "nameConstraints=critical,excluded;DNS:127.0.1" "/CN=*.0.1" "DNS:*.0.1"
+chained nc-excluded-cn "nameConstraints=critical,excluded;DNS:localhost" "/CN=localhost" ""
+chained nc-excluded-cn-allowed "nameConstraints=critical,excluded;DNS:127.1" "/CN=localhost" ""
+chained nc-excluded-cn-wildcard "nameConstraints=critical,excluded;DNS:127.0.1" "/CN=*.0.1" ""
+chained nc-excluded-noncritical "nameConstraints=excluded;DNS:127.0.1" "/CN=*.0.1" "DNS:*.0.1"
+chained nc-ip-permitted "nameConstraints=critical,permitted;IP:127.0.0.0/255.0.0.0" "/CN=127.0.0.1" "IP:127.0.0.1"
+chained nc-ip-excluded "nameConstraints=critical,excluded;IP:127.0.0.0/255.255.255.0,excluded;DNS:invalid" \
+  "/CN=127.0.0.1" "IP:127.0.0.1"
+# Malformed: a SEQUENCE with neither subtree, both subtrees empty, a leading period,
+# a DNS name that is no name under a permitted subtree, constraints in the leaf.
+chained nc-neither "nameConstraints=critical,DER:30:00" "/CN=localhost" "DNS:localhost"
+chained nc-empty "nameConstraints=critical,DER:30:04:a0:00:a1:00" "/CN=localhost" "DNS:localhost"
+chained nc-leading-period "nameConstraints=critical,permitted;DNS:.0.1" "/CN=127.0.1" "DNS:127.0.1"
+chained nc-bad-san "nameConstraints=critical,permitted;DNS:0.1" "/CN=127.0.1" "DNS:127.0.1,DNS:bad..0.1"
+chained nc-in-leaf "nameConstraints=critical,permitted;DNS:0.1" "/CN=127.0.1" "DNS:127.0.1" \
+  "nameConstraints=permitted;DNS:0.1"
+chained nc-in-leaf-critical "nameConstraints=critical,permitted;DNS:0.1" "/CN=127.0.1" "DNS:127.0.1" \
+  "nameConstraints=critical,permitted;DNS:0.1"
+# 2,048 permitted subtrees over 2,048 names, every name inside one of them: far
+# beyond what we compare, whatever the chain engine makes of it.
+{
+  echo "nameConstraints=critical,@subtrees"
+  echo "[subtrees]"
+  echo "permitted;DNS.0=0.1"
+  for i in $(seq 1 2047); do echo "permitted;DNS.$i=s$i.invalid"; done
+} >many-subtrees.cnf
+{
+  echo "@names"
+  echo "[names]"
+  echo "DNS.0=127.0.1"
+  for i in $(seq 1 2047); do echo "DNS.$i=n$i.0.1"; done
+} >many-names.cnf
+chained nc-pathological "$(cat many-subtrees.cnf)" "/CN=127.0.1" "$(cat many-names.cnf)"
+
+# Weak roots, trusted like the test CA (in ca.pem, and each as <name>.der for Wine's
+# store): RSA of 1024 bits, and DSA (2048 bits); each issues a P-256 leaf for localhost.
+rooted() {  # name key-file
+  sign "$1.crt" openssl req -x509 -new -key "$2" -subj "/CN=Mivora Test Root $1" -days 3650 -sha256 -out "$1.crt" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+  key "$1-leaf.key"
+  openssl req -new -key "$1-leaf.key" -subj "/CN=localhost" -out "$1-leaf.csr"
+  server_ext "DNS:localhost" >"$1-leaf.ext"
+  sign "$1-leaf.crt" openssl x509 -req -in "$1-leaf.csr" -CA "$1.crt" -CAkey "$2" -CAcreateserial -days 825 -sha256 \
+    -extfile "$1-leaf.ext" -out "$1-leaf.crt" 2>/dev/null
+  cat "$1-leaf.crt" "$1-leaf.key" >"$out/$1.pem"
+  openssl x509 -in "$1.crt" -outform DER -out "$out/$1.der"
+  cat "$1.crt" >>"$out/ca.pem"
+}
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out rsa-1024-root.key 2>/dev/null
+rooted root-rsa-1024 rsa-1024-root.key
+openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -pkeyopt dsa_paramgen_q_bits:256 -out dsa.params 2>/dev/null
+openssl genpkey -paramfile dsa.params -out dsa-root.key 2>/dev/null
+rooted root-dsa dsa-root.key
+leaf rsa-pss-1024 "/CN=localhost" "DNS:localhost" -algorithm RSA-PSS -pkeyopt rsa_keygen_bits:1024
+leaf ed25519 "/CN=localhost" "DNS:localhost" -algorithm ED25519

@@ -1,6 +1,7 @@
 // TLS through OpenSSL, the server verified against the system's trusted roots
 // (OpenSSL's default paths; SSL_CERT_FILE and SSL_CERT_DIR redirect them) and its
-// names and key by the shared policy (TlsPolicy.h). OpenSSL works on memory buffers
+// keys and names (the host against the chain's name constraints too) by the shared
+// policy (TlsPolicy.h). OpenSSL works on memory buffers
 // here and the bytes travel through the transport, so the waits, deadlines and
 // errors are the transport's own.
 #include <openssl/err.h>
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "TlsPolicy.h"
 #include "platform/Clock.h"
@@ -77,35 +80,89 @@ tls_policy::CertificateNames NamesOf(X509* leaf) {
   return names;
 }
 
-bool KeyAcceptable(X509* leaf) {
-  const EVP_PKEY* key = X509_get0_pubkey(leaf);
-  if (key == nullptr) return false;
-  const int id = EVP_PKEY_get_base_id(key);
-  const tls_policy::KeyType type = id == EVP_PKEY_RSA || id == EVP_PKEY_RSA_PSS ? tls_policy::KeyType::kRsa
-                                   : id == EVP_PKEY_EC                          ? tls_policy::KeyType::kEc
-                                                                                : tls_policy::KeyType::kOther;
-  return tls_policy::KeyAcceptable(type, EVP_PKEY_get_bits(key));
+tls_policy::KeyType KeyTypeOf(int id) {
+  switch (id) {
+    case EVP_PKEY_RSA:
+    case EVP_PKEY_RSA_PSS: return tls_policy::KeyType::kRsa;
+    case EVP_PKEY_EC: return tls_policy::KeyType::kEc;
+    case EVP_PKEY_ED25519: return tls_policy::KeyType::kEd25519;
+    case EVP_PKEY_ED448: return tls_policy::KeyType::kEd448;
+    case EVP_PKEY_DSA: return tls_policy::KeyType::kDsa;
+    default: return tls_policy::KeyType::kOther;
+  }
 }
 
-// Called by OpenSSL for every certificate of the chain, the leaf last, in every
-// handshake of the session (a renegotiation too). The chain's own verdict stands;
-// the leaf's names and key are then the policy's.
-int VerifyStep(int chainOk, X509_STORE_CTX* store) {
-  if (chainOk != 1 || X509_STORE_CTX_get_error_depth(store) != 0) return chainOk;
+bool KeyAcceptable(X509* certificate) {
+  const EVP_PKEY* key = X509_get0_pubkey(certificate);
+  return key != nullptr && tls_policy::KeyAcceptable(KeyTypeOf(EVP_PKEY_get_base_id(key)), EVP_PKEY_get_bits(key));
+}
+
+struct ConstraintsFreer {
+  void operator()(NAME_CONSTRAINTS* constraints) const { NAME_CONSTRAINTS_free(constraints); }
+};
+
+// One list of subtrees into the policy's dNSName and iPAddress lists.
+void ReadSubtrees(const STACK_OF(GENERAL_SUBTREE) * subtrees, std::vector<std::string>& dns,
+                  std::vector<std::string>& ip, std::size_t& other) {
+  for (int i = 0; i < sk_GENERAL_SUBTREE_num(subtrees); ++i) {
+    const GENERAL_NAME* base = sk_GENERAL_SUBTREE_value(subtrees, i)->base;
+    if (base->type == GEN_DNS) {
+      dns.push_back(Bytes(base->d.dNSName));
+    } else if (base->type == GEN_IPADD) {
+      ip.push_back(Bytes(base->d.iPAddress));
+    } else {
+      ++other;
+    }
+  }
+}
+
+// The name constraints of the verified chain, the leaf first.
+tls_policy::ChainConstraints ConstraintsOf(STACK_OF(X509) * chain) {
+  tls_policy::ChainConstraints constraints;
+  for (int i = 0; i < sk_X509_num(chain); ++i) {
+    int critical = -1;
+    const std::unique_ptr<NAME_CONSTRAINTS, ConstraintsFreer> decoded(static_cast<NAME_CONSTRAINTS*>(
+        X509_get_ext_d2i(sk_X509_value(chain, i), NID_name_constraints, &critical, nullptr)));
+    if (critical == -1) continue;  // none (-2: more than one, and decoded is null)
+    if (decoded == nullptr) constraints.unreadable = true;
+    if (i == 0) constraints.leafHasConstraints = true;
+    if (decoded == nullptr || i == 0) continue;
+    tls_policy::NameConstraints& c = constraints.authorities.emplace_back();
+    ReadSubtrees(decoded->permittedSubtrees, c.permittedDns, c.permittedIp, c.otherSubtrees);
+    ReadSubtrees(decoded->excludedSubtrees, c.excludedDns, c.excludedIp, c.otherSubtrees);
+  }
+  return constraints;
+}
+
+// Called by OpenSSL in every handshake of the session (a renegotiation too) in place
+// of its own verification, which runs first: its verdict on the chain stands. Every key
+// of the chain it built, and the names against the host, are then the policy's.
+int VerifyChain(X509_STORE_CTX* store, void*) {
+  if (X509_verify_cert(store) != 1) return 0;
   const SSL* ssl = static_cast<const SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-  const auto* host = static_cast<const std::string*>(SSL_get_app_data(ssl));
-  X509* leaf = X509_STORE_CTX_get_current_cert(store);
-  if (host == nullptr || leaf == nullptr) return 0;
-  if (!KeyAcceptable(leaf)) {
-    X509_STORE_CTX_set_error(store, X509_V_ERR_EE_KEY_TOO_SMALL);
+  const auto* host = ssl != nullptr ? static_cast<const std::string*>(SSL_get_app_data(ssl)) : nullptr;
+  STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(store);
+  X509* leaf = chain != nullptr ? sk_X509_value(chain, 0) : nullptr;
+  if (host == nullptr || leaf == nullptr) {
+    X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
     return 0;
   }
-  if (!tls_policy::NamesMatchHost(NamesOf(leaf), *host)) {
-    X509_STORE_CTX_set_error(
-        store, tls_policy::IsIpAddress(*host) ? X509_V_ERR_IP_ADDRESS_MISMATCH : X509_V_ERR_HOSTNAME_MISMATCH);
-    return 0;
+  for (int i = 0; i < sk_X509_num(chain); ++i) {
+    if (!KeyAcceptable(sk_X509_value(chain, i))) {
+      X509_STORE_CTX_set_error(store, i == 0 ? X509_V_ERR_EE_KEY_TOO_SMALL : X509_V_ERR_CA_KEY_TOO_SMALL);
+      return 0;
+    }
   }
-  return 1;
+  switch (tls_policy::JudgeNames(NamesOf(leaf), ConstraintsOf(chain), *host)) {
+    case tls_policy::Verdict::kAccepted: return 1;
+    case tls_policy::Verdict::kWrongName:
+      X509_STORE_CTX_set_error(
+          store, tls_policy::IsIpAddress(*host) ? X509_V_ERR_IP_ADDRESS_MISMATCH : X509_V_ERR_HOSTNAME_MISMATCH);
+      return 0;
+    case tls_policy::Verdict::kRejected: break;
+  }
+  X509_STORE_CTX_set_error(store, X509_V_ERR_UNSUPPORTED_CONSTRAINT_SYNTAX);
+  return 0;
 }
 
 // One context for the whole process, made on the first HTTPS call: loading the
@@ -118,7 +175,8 @@ SSL_CTX* SharedContext() {
         SSL_CTX_set_default_verify_paths(context.get()) != 1) {
       return std::unique_ptr<SSL_CTX, ContextFreer>();
     }
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, VerifyStep);
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_cert_verify_callback(context.get(), VerifyChain, nullptr);
     return context;
   }();
   if (shared == nullptr) throw TlsError(Cause::kSystem);
@@ -182,7 +240,7 @@ struct TlsSession::State {
   }
 
   Stream& transport;
-  const std::string host;  // read by VerifyStep through the session's app data
+  const std::string host;  // read by VerifyChain through the session's app data
   std::unique_ptr<SSL, SessionFreer> ssl;
   BIO* fromNetwork = nullptr;  // both owned by ssl
   BIO* toNetwork = nullptr;

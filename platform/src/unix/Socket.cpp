@@ -3,6 +3,7 @@
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,6 +74,11 @@ TcpConnection::TcpConnection(const Ipv4Address& ip, std::uint16_t port, std::chr
   Descriptor socketFd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
   if (socketFd.get() < 0) ThrowErrno();
   const int fd = socketFd.get();
+  // The request is written whole, so nothing waits to be coalesced: without this, a
+  // TLS request's second record waits for the server's delayed ACK (about 40 ms).
+  // Best effort: a socket that refuses it still carries the call.
+  const int noDelay = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
   const Deadline deadline = Now() + timeout;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EINPROGRESS && errno != EINTR) ThrowErrno();

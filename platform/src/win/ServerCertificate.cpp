@@ -1,5 +1,6 @@
 #include "win/ServerCertificate.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -23,8 +24,7 @@ struct LocalFreer {
   void operator()(void* memory) const { LocalFree(memory); }
 };
 
-// Deny by default: every error bit of the chain fails it. Only a validity period
-// that does not nest in its issuer's passes (CryptoAPI notes it, no client refuses it).
+// Deny by default: every error bit of the chain fails it (CombinedTrustStatus).
 Cause CauseOfTrustStatus(DWORD status) {
   if (status & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN)) return Cause::kUntrustedIssuer;
   if (status & CERT_TRUST_IS_NOT_TIME_VALID) return Cause::kExpired;
@@ -91,25 +91,105 @@ DWORD EcPointBits(const CRYPT_BIT_BLOB& point) {
   return 0;
 }
 
-void CheckKey(const CERT_CONTEXT& leaf) {
-  const CERT_PUBLIC_KEY_INFO& key = leaf.pCertInfo->SubjectPublicKeyInfo;
-  const std::string_view algorithm = key.Algorithm.pszObjId != nullptr ? key.Algorithm.pszObjId : "";
-  const tls_policy::KeyType type = algorithm == szOID_RSA_RSA          ? tls_policy::KeyType::kRsa
-                                   : algorithm == szOID_ECC_PUBLIC_KEY ? tls_policy::KeyType::kEc
-                                                                       : tls_policy::KeyType::kOther;
+// The modulus size of an RSA key (plain or PSS) from its RSAPublicKey, 0 when it does not decode.
+DWORD RsaModulusBits(const CRYPT_BIT_BLOB& key) {
+  void* decoded = nullptr;
+  DWORD size = 0;
+  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, RSA_CSP_PUBLICKEYBLOB, key.pbData, key.cbData, CRYPT_DECODE_ALLOC_FLAG,
+                           nullptr, &decoded, &size)) {
+    return 0;
+  }
+  const std::unique_ptr<void, LocalFreer> owned(decoded);
+  if (size < sizeof(BLOBHEADER) + sizeof(RSAPUBKEY)) return 0;
+  RSAPUBKEY header;
+  std::memcpy(&header, static_cast<const BYTE*>(decoded) + sizeof(BLOBHEADER), sizeof header);
+  return header.bitlen;
+}
+
+tls_policy::KeyType KeyTypeOf(std::string_view algorithm) {
+  if (algorithm == szOID_RSA_RSA || algorithm == szOID_RSA_SSA_PSS) return tls_policy::KeyType::kRsa;
+  if (algorithm == szOID_ECC_PUBLIC_KEY) return tls_policy::KeyType::kEc;
+  if (algorithm == "1.3.101.112") return tls_policy::KeyType::kEd25519;
+  if (algorithm == "1.3.101.113") return tls_policy::KeyType::kEd448;
+  if (algorithm == szOID_X957_DSA || algorithm == szOID_OIWSEC_dsa) return tls_policy::KeyType::kDsa;
+  return tls_policy::KeyType::kOther;
+}
+
+void CheckKey(const CERT_CONTEXT& certificate) {
+  const CERT_PUBLIC_KEY_INFO& key = certificate.pCertInfo->SubjectPublicKeyInfo;
+  const tls_policy::KeyType type = KeyTypeOf(key.Algorithm.pszObjId != nullptr ? key.Algorithm.pszObjId : "");
   DWORD bits = CertGetPublicKeyLength(X509_ASN_ENCODING, const_cast<CERT_PUBLIC_KEY_INFO*>(&key));
-  if (type == tls_policy::KeyType::kEc && bits == 0) bits = EcPointBits(key.PublicKey);  // Wine 8 gives 0 for EC
+  // Wine 8 gives 0 for EC, and may for RSA-PSS: the size is then read from the key itself.
+  if (type == tls_policy::KeyType::kEc && bits == 0) bits = EcPointBits(key.PublicKey);
+  if (type == tls_policy::KeyType::kRsa && bits == 0) bits = RsaModulusBits(key.PublicKey);
   if (!tls_policy::KeyAcceptable(type, static_cast<int>(bits))) Fail(Cause::kRejected);
+}
+
+// One list of subtrees into the policy's dNSName and iPAddress lists.
+void ReadSubtrees(const CERT_GENERAL_SUBTREE* subtrees, DWORD count, std::vector<std::string>& dns,
+                  std::vector<std::string>& ip, std::size_t& other) {
+  for (DWORD i = 0; i < count; ++i) {
+    const CERT_ALT_NAME_ENTRY& base = subtrees[i].Base;
+    if (base.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME) {
+      dns.push_back(Narrow(base.pwszDNSName != nullptr ? base.pwszDNSName : L""));
+    } else if (base.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS) {
+      ip.push_back(std::string(reinterpret_cast<const char*>(base.IPAddress.pbData), base.IPAddress.cbData));
+    } else {
+      ++other;
+    }
+  }
+}
+
+// The name constraints of the chain the engine built, the leaf first.
+tls_policy::ChainConstraints ConstraintsOf(const CERT_SIMPLE_CHAIN& chain) {
+  tls_policy::ChainConstraints constraints;
+  for (DWORD i = 0; i < chain.cElement; ++i) {
+    const CERT_INFO& info = *chain.rgpElement[i]->pCertContext->pCertInfo;
+    const CERT_EXTENSION* extension = CertFindExtension(szOID_NAME_CONSTRAINTS, info.cExtension, info.rgExtension);
+    if (extension == nullptr) continue;
+    if (i == 0) {
+      constraints.leafHasConstraints = true;
+      continue;
+    }
+    CERT_NAME_CONSTRAINTS_INFO* decoded = nullptr;
+    DWORD size = 0;
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_NAME_CONSTRAINTS, extension->Value.pbData, extension->Value.cbData,
+                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size)) {
+      constraints.unreadable = true;
+      continue;
+    }
+    const std::unique_ptr<void, LocalFreer> owned(decoded);
+    tls_policy::NameConstraints& c = constraints.authorities.emplace_back();
+    ReadSubtrees(decoded->rgPermittedSubtree, decoded->cPermittedSubtree, c.permittedDns, c.permittedIp,
+                 c.otherSubtrees);
+    ReadSubtrees(decoded->rgExcludedSubtree, decoded->cExcludedSubtree, c.excludedDns, c.excludedIp, c.otherSubtrees);
+  }
+  return constraints;
 }
 
 }  // namespace
 
+DWORD CombinedTrustStatus(const CERT_CHAIN_CONTEXT& chain) {
+  DWORD status = chain.TrustStatus.dwErrorStatus;
+  for (DWORD c = 0; c < chain.cChain; ++c) {
+    const CERT_SIMPLE_CHAIN& simple = *chain.rgpChain[c];
+    status |= simple.TrustStatus.dwErrorStatus;
+    for (DWORD e = 0; e < simple.cElement; ++e) status |= simple.rgpElement[e]->TrustStatus.dwErrorStatus;
+  }
+  return status & ~static_cast<DWORD>(CERT_TRUST_IS_NOT_TIME_NESTED);
+}
+
 void VerifyServerCertificate(const CERT_CONTEXT& leaf, const std::string& host) {
   const auto chain = ChainOf(leaf);
-  const DWORD trust = chain->TrustStatus.dwErrorStatus & ~static_cast<DWORD>(CERT_TRUST_IS_NOT_TIME_NESTED);
-  if (trust != 0) Fail(CauseOfTrustStatus(trust));
-  if (!tls_policy::NamesMatchHost(NamesOf(leaf), host)) Fail(Cause::kWrongName);
-  CheckKey(leaf);
+  if (const DWORD trust = CombinedTrustStatus(*chain)) Fail(CauseOfTrustStatus(trust));
+  if (chain->cChain == 0 || chain->rgpChain[0]->cElement == 0) Fail(Cause::kRejected);
+  const CERT_SIMPLE_CHAIN& certificates = *chain->rgpChain[0];
+  switch (tls_policy::JudgeNames(NamesOf(leaf), ConstraintsOf(certificates), host)) {
+    case tls_policy::Verdict::kAccepted: break;
+    case tls_policy::Verdict::kWrongName: Fail(Cause::kWrongName);
+    case tls_policy::Verdict::kRejected: Fail(Cause::kRejected);
+  }
+  for (DWORD i = 0; i < certificates.cElement; ++i) CheckKey(*certificates.rgpElement[i]->pCertContext);
 }
 
 }  // namespace platform::schannel

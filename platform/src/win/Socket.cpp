@@ -153,6 +153,10 @@ TcpConnection::TcpConnection(const Ipv4Address& ip, std::uint16_t port, std::chr
   if (s.get() == INVALID_SOCKET) ThrowLastError();
   u_long nonBlocking = 1;
   if (ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0) ThrowLastError();
+  // The request is written whole, so nothing waits to be coalesced: without this, a
+  // TLS request's second record waits for the server's delayed ACK. Best effort.
+  const BOOL noDelay = TRUE;
+  setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
 
   const Deadline deadline = Now() + timeout;
   if (connect(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
