@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -131,6 +132,8 @@ std::string RawFileGet(unsigned short port, const std::string& head, std::size_t
   char ini[4096];
   if (ReadIni(ini, sizeof ini) <= 0) throw std::runtime_error("cannot read Mivora.ini");
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  const int noDelay = 1;  // as the library's connection sets it
+  if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
   std::string reply;
   // A head this small goes out whole at once on a new connection.
   if (fd >= 0 && BoundedConnect(fd, LoopbackAddress(port)) &&

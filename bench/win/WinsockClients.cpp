@@ -44,11 +44,13 @@ bool WaitFor(SOCKET s, bool connecting, DWORD timeoutMs, bool& failed) {
   return true;
 }
 
-// The library's steps on a socket that stays non-blocking: connect, select for its
+// The library's steps on a socket that stays non-blocking, without Nagle: connect, select for its
 // end, send, then read first and select only when nothing is there yet.
 std::size_t BoundedExchange(SOCKET s, const sockaddr_in& address, const std::string& head) {
   u_long on = 1;
   if (ioctlsocket(s, FIONBIO, &on) != 0) return 0;
+  const BOOL noDelay = TRUE;  // as the library's connection sets it
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
   if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     bool failed = false;
     if (WSAGetLastError() != WSAEWOULDBLOCK || !WaitFor(s, true, kConnectTimeoutMs, failed) || failed) return 0;
