@@ -2,8 +2,19 @@
 # Builds every target and runs every test: the native suite and the real 32-bit
 # and 64-bit Mivora.dll under Wine. Exits non-zero on any failure. MIVORA_JOBS
 # bounds the build and test jobs (default: the number of processors).
+#   scripts/test.sh                  every leg (what CI runs)
+#   scripts/test.sh native win32     only the named legs, the checks before them too
 set -euo pipefail
 cd "$(dirname "$0")/.."
+all_presets=(native native-asan win32 win64)
+for wanted in "$@"; do
+  [[ " ${all_presets[*]} " == *" $wanted "* ]] || {
+    echo "test.sh: no leg '$wanted' (legs: ${all_presets[*]})" >&2
+    exit 2
+  }
+done
+# A leg runs when no leg is named or when it is one of those named.
+chosen() { [ $# -eq 1 ] || [[ " ${*:2} " == *" $1 "* ]]; }
 scripts/setup.sh
 
 echo "=== formatting and names"
@@ -25,8 +36,13 @@ status=0
 # Wine suites take longest and mostly wait (on wineserver and loopback, not on the
 # processor), so they start early and the native trees build beside them; the
 # native suite, the shortest, last.
-presets=(native native-asan win32 win64)
-build_order=(win32 win64 native-asan native)
+presets=() build_order=()
+for preset in "${all_presets[@]}"; do
+  if chosen "$preset" "$@"; then presets+=("$preset"); fi
+done
+for preset in win32 win64 native-asan native; do
+  if chosen "$preset" "$@"; then build_order+=("$preset"); fi
+done
 # Each tree's tests run while the next tree builds. Each suite's output goes to a
 # log, printed in order once all have ended.
 logs=$(mktemp -d)
