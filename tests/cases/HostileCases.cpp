@@ -124,8 +124,8 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
       // to be sure which comes first. Shown in memory, where no clock runs
       // (HttpReplyLimitsTest); chunks of ten bytes come through the socket in the send
       // cases ("endless chunked body").
-      // A gateway that takes the connection and never reads the request.
-      {"accepts and never reads", Script().NoRead().Pause(60000), {{0, Failed(u"Read timed out.")}}},
+      // A gateway that takes the connection and never reads the request (one that also
+      // never answers can end only by the read timeout: CheckTimeouts, SendCases.cpp).
       {"accepts and closes unread", Script().NoRead().Close(), {closedOutcome, resetOutcome}},
   };
 

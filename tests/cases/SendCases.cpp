@@ -7,6 +7,7 @@
 
 #include "fake_gateway/Script.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/ReplyCodeTexts.h"
 #include "http/Limits.h"
 #include "text/Charsets.h"
 
@@ -14,7 +15,9 @@ using fake_gateway::Script;
 using fixtures::Failed;
 using fixtures::kIni;
 using fixtures::kNumber;
+using fixtures::kUnexpected;
 using fixtures::Repeat;
+using fixtures::TextOfCode;
 
 namespace cases {
 namespace {
@@ -124,21 +127,12 @@ void CheckReplies(Harness& harness) {
       {"five digits", Script::Http("200 OK", "12345"), 1, u"12345"},
       {"blanks kept", Script::Http("200 OK", " 123 "), 1, u" 123 "},
       {"-10 is three units", Script::Http("200 OK", "-10"), 1, u"-10"},
-      {"ok is too short", Script::Http("200 OK", "ok"), 0, u"Erro inesperado"},
-      {"empty 200", Script::Http("200 OK", ""), 0, u"Erro inesperado"},
-      {"204", Script::Reply("HTTP/1.1 204 No Content\r\n\r\n"), 0, u"Erro inesperado"},
-      {"-2", Script::Http("200 OK", "-2"), 0, u"Formato de número móvel de destinatário inválido."},
-      {"-3", Script::Http("200 OK", "-3"), 0, u"Texto da mensagem está vazio."},
-      {"-4", Script::Http("200 OK", "-4"), 0, u"Número móvel inválido ou não suportado pelo sistema."},
-      {"-5", Script::Http("200 OK", "-5"), 0, u"Sistema indisponível tente novamente mais tarde."},
-      {"-7", Script::Http("200 OK", "-7"), 0, u"Crédito insuficiente para realizar o envio."},
-      {"-8", Script::Http("200 OK", "-8"), 0, u"Usuário ou senha inválidos."},
-      {"-9", Script::Http("200 OK", "-9"), 0, u"Data ou hora de agendamento inválidos."},
-      {"-2 with a line break", Script::Http("200 OK", "-2\r\n"), 0, u"Erro inesperado"},
-      {"-8 after a blank", Script::Http("200 OK", " -8"), 0, u"Erro inesperado"},
-      {"-1 unknown", Script::Http("200 OK", "-1"), 0, u"Erro inesperado"},
-      {"-6 unknown", Script::Http("200 OK", "-6"), 0, u"Erro inesperado"},
-      {"0 unknown", Script::Http("200 OK", "0"), 0, u"Erro inesperado"},
+      {"ok is too short", Script::Http("200 OK", "ok"), 0, kUnexpected},
+      {"empty 200", Script::Http("200 OK", ""), 0, kUnexpected},
+      {"204", Script::Reply("HTTP/1.1 204 No Content\r\n\r\n"), 0, kUnexpected},
+      {"-2 with a line break", Script::Http("200 OK", "-2\r\n"), 0, kUnexpected},
+      {"-8 after a blank", Script::Http("200 OK", " -8"), 0, kUnexpected},
+      {"0 unknown", Script::Http("200 OK", "0"), 0, kUnexpected},
       {"404 as sent", Script::Http("404 Not Found", "<html>no</html>"), 0, Failed(u"HTTP/1.1 404 Not Found")},
       {"odd status line kept whole", Script::Reply("HTTP/1.0 404  Nada aqui \r\nContent-Length: 0\r\n\r\n"), 0,
        Failed(u"HTTP/1.0 404  Nada aqui ")},
@@ -177,8 +171,8 @@ void CheckReplies(Harness& harness) {
                     "Content-Type: text/plain; charset=utf-8\r\n"),
        1, u"123"},
       {"BOM before a refusal", Script::Http("200 OK", "\xEF\xBB\xBF-8", "Content-Type: text/plain; charset=utf-8\r\n"),
-       0, u"Usuário ou senha inválidos."},
-      {"BOM before a refusal, no charset", Script::Http("200 OK", "\xEF\xBB\xBF-8"), 0, u"Usuário ou senha inválidos."},
+       0, TextOfCode("-8")},
+      {"BOM before a refusal, no charset", Script::Http("200 OK", "\xEF\xBB\xBF-8"), 0, TextOfCode("-8")},
       {"BOM before a message id, windows-1252",
        Script::Http("200 OK",
                     "\xEF\xBB\xBF"
@@ -234,6 +228,11 @@ void CheckReplies(Harness& harness) {
     SCOPED_TRACE(c.name);
     Expect(harness, c.script, u"oi", c.result, c.text);
   }
+  // Every short code, known or not, as fixtures/ReplyCodeTexts.h lists it.
+  for (const fixtures::CodeText& code : fixtures::kCodeTexts) {
+    SCOPED_TRACE(code.code);
+    Expect(harness, Script::Http("200 OK", std::string(code.code)), u"oi", 0, code.text);
+  }
 
   {
     // A PHP script and a file it includes, each saved with a mark, send one apiece:
@@ -242,7 +241,7 @@ void CheckReplies(Harness& harness) {
     const struct {
       const char* code;
       std::u16string text;
-    } refusals[] = {{"-8", u"Usuário ou senha inválidos."}, {"-7", u"Crédito insuficiente para realizar o envio."}};
+    } refusals[] = {{"-8", TextOfCode("-8")}, {"-7", TextOfCode("-7")}};
     for (const char* contentType :
          {"Content-Type: text/plain; charset=utf-8\r\n", "Content-Type: text/html; charset=iso-8859-1\r\n", ""}) {
       for (const int marks : {2, 3}) {
@@ -258,7 +257,7 @@ void CheckReplies(Harness& harness) {
                                         : u"12\u00EF\u00BB\u00BF345";
       Expect(harness, Script::Http("200 OK", mark + mark + "12" + mark + "345", contentType), u"oi", 1, inside);
       SCOPED_TRACE(std::string("only marks, ") + contentType);
-      Expect(harness, Script::Http("200 OK", Repeat(mark, 3), contentType), u"oi", 0, u"Erro inesperado");
+      Expect(harness, Script::Http("200 OK", Repeat(mark, 3), contentType), u"oi", 0, kUnexpected);
     }
   }
 
@@ -353,6 +352,15 @@ void CheckTimeouts(Harness& harness) {
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     static_assert(std::chrono::milliseconds(100) * 700 > fake_gateway::kConnectionLifetime);
     Expect(harness, Script().Drip(100, reply), u"oi", 0, Failed(u"Read timed out."));
+  }
+  {
+    // A gateway that takes the connection, never reads the request and never answers.
+    SCOPED_TRACE("accepts and never reads");
+    harness.Gateway().Clear();
+    harness.Gateway().Push(Script().NoRead().Pause(60000));
+    const Outcome outcome = harness.Send(kNumber, u"oi");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(Utf8(outcome.text), Utf8(Failed(u"Read timed out.")));
   }
   {
     SCOPED_TRACE("connect hangs");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fixtures/ReplyCodeTexts.h"
 #include "gateway/regSMS.h"
 
 using namespace gateway;
@@ -49,8 +50,8 @@ TEST(TraduzErro, AKnownCodeAsReceivedAndEverythingElse) {
     std::u16string reply;
     std::u16string text;
   } cases[] = {
-      {u"-8", u"Usuário ou senha inválidos."}, {u"0", u"Erro inesperado"},   {u"", u"Erro inesperado"},
-      {u"-2\r\n", u"Erro inesperado"},         {u" -8", u"Erro inesperado"}, {u"ok", u"Erro inesperado"},
+      {u"-8", fixtures::TextOfCode("-8")}, {u"0", fixtures::kUnexpected},   {u"", fixtures::kUnexpected},
+      {u"-2\r\n", fixtures::kUnexpected},  {u" -8", fixtures::kUnexpected}, {u"ok", fixtures::kUnexpected},
   };
   const regSMS record;
   for (const auto& c : cases) {

@@ -3,12 +3,14 @@
 // the reader's small store before the fields that matter arrive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "fixtures/BytesSource.h"
 #include "gateway/RequestTarget.h"
 #include "gateway/regSMS.h"
 #include "http/Failure.h"
+#include "http/Limits.h"
 #include "http/ReplyParser.h"
 #include "text/Charsets.h"
 
@@ -40,8 +42,13 @@ TEST(RequestTarget, EveryBackslashAndItsLookAlikesArriveEscaped) {
 }
 
 TEST(ReplyFields, FieldsAfterManyLongOnesAreFoundWhole) {
+  // Two runs of padding that, with the status line and the few fields of the replies
+  // below (at most 10 lines), fill most of the head's bounds and stay within them.
+  constexpr std::size_t kPadLines = (http::kMaxHeaderLines - 10) / 2;
+  constexpr std::size_t kPadWidth = std::min<std::size_t>(100, http::kMaxHeaderBytes / (2 * kPadLines + 10) - 16);
   std::string padding;
-  for (int i = 0; i < 40; ++i) padding += "X-Pad-" + std::to_string(i) + ": " + std::string(100, 'p') + "\r\n";
+  for (std::size_t i = 0; i < kPadLines; ++i)
+    padding += "X-Pad-" + std::to_string(i) + ": " + std::string(kPadWidth, 'p') + "\r\n";
   const std::string reply = "HTTP/1.1 200 OK\r\n" + padding + "Content-Type: text/plain;\r\n\t charset=utf-8\r\n" +
                             padding + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n\xC3\xA9";
   for (const std::size_t piece : {reply.size(), std::size_t{7}, std::size_t{1}}) {
