@@ -24,10 +24,10 @@ echo "=== generated files"
 scripts/check-generated.sh
 
 jobs=${MIVORA_JOBS:-$(nproc)}
-# The test builds talk to fake gateways on loopback. Each test preset has its port
-# in CMakePresets.json (native the lowest); MIVORA_TEST_PORT moves them all, so
-# checkouts that test at the same time each use their own (their builds give out
-# the ports just above, tests/CMakeLists.txt).
+# The test builds talk to fake gateways on loopback, on free ports of their own but
+# for the tests of the built-in endpoint. Each test preset has that port in
+# CMakePresets.json (native the lowest); MIVORA_TEST_PORT moves them all, so
+# checkouts that test at the same time each use their own.
 preset_port() { cmake --preset "$1" -N | sed -n 's/^ *MIVORA_GATEWAY_PORT="\([0-9]*\)"$/\1/p'; }
 lowest=$(preset_port native)
 test_port=$((${MIVORA_TEST_PORT:-$lowest}))
@@ -53,7 +53,7 @@ declare -A tests_pid=()
 for preset in "${build_order[@]}"; do
   port=$((test_port + $(preset_port "$preset") - lowest))
   # A Wine test spends its time waiting, so a Wine suite runs more tests side by
-  # side than there are jobs; the tests that share a port or the Wine prefix's
+  # side than there are jobs; the tests that share the built-in port or the Wine prefix's
   # trust store take turns by their ctest locks whatever the number.
   test_jobs=$jobs
   [[ $preset != win* ]] || test_jobs=$((jobs * 3))

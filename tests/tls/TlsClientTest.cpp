@@ -26,7 +26,7 @@ const std::string kTarget = "/api/Mivora/?usuario=loja1&senha=segredo&de=Loja&pa
 class HttpsClient : public ::testing::Test {
  protected:
   http::Endpoint Endpoint(http::Scheme scheme, std::string_view host) const {
-    return {std::string(host), scheme == http::Scheme::kHttps ? kTlsPort : kGatewayPort, 2000, 3000, scheme};
+    return {std::string(host), scheme == http::Scheme::kHttps ? kTlsPort : gateway.port(), 2000, 3000, scheme};
   }
 
   // The reply body, or the failure text.
@@ -50,10 +50,9 @@ class HttpsClient : public ::testing::Test {
     return Get(http::Scheme::kHttps, kTarget, host);
   }
 
-  static constexpr std::uint16_t kGatewayPort = MIVORA_GATEWAY_PORT;
   static constexpr std::uint16_t kTlsPort = MIVORA_TLS_TEST_PORT;
-  fake_gateway::FakeGateway gateway{kGatewayPort};
-  tls_front::TlsFront front{kTlsPort, kGatewayPort, MIVORA_TLS_TEST_CERTS};
+  fake_gateway::FakeGateway gateway{0};
+  tls_front::TlsFront front{kTlsPort, gateway.port(), MIVORA_TLS_TEST_CERTS};
 };
 
 TEST_F(HttpsClient, SameRequestBytesAsPlainHttp) {

@@ -47,7 +47,7 @@ class HttpsThroughDll : public ::testing::Test {
     return harness.Send(kNumber, u"oi");
   }
 
-  wine_host::WineHarness harness;
+  wine_host::WineHarness harness{wine_host::WineHarness::Reach::kTheBuiltInEndpoint};
 };
 
 TEST_F(HttpsThroughDll, RequestBytesInsideTls) { cases::CheckRequests(harness); }

@@ -2,13 +2,16 @@
 //
 //   tls_front --port P --upstream U --certs DIR [--control-port C] [--mode NAME] -- COMMAND ARGS...
 //
-// Listens on 127.0.0.1:P for TLS, relays to 127.0.0.1:U, and takes MODE commands on
+// Listens on 127.0.0.1:P for TLS, relays to 127.0.0.1:U (U = 0: the port of the
+// fake gateway this runs under, from its MIVORA_TEST_SERVIDOR, which the command
+// then does not see: its gateway is this front), and takes MODE commands on
 // 127.0.0.1:C (any free port when absent), which the command finds in
 // MIVORA_TLS_FRONT_CONTROL. Starts in the mode NAME (TlsFront.h; default valid). Runs
 // the command and ends with its exit status.
 #include <signal.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -55,6 +58,12 @@ int main(int argc, char** argv) {
     } else {
       return Usage();
     }
+  }
+  if (upstream == 0) {
+    const char* server = std::getenv("MIVORA_TEST_SERVIDOR");
+    const char* colon = server == nullptr ? nullptr : std::strrchr(server, ':');
+    upstream = colon == nullptr ? -1 : std::strtol(colon + 1, nullptr, 10);
+    unsetenv("MIVORA_TEST_SERVIDOR");
   }
   if (port <= 0 || port > 65535 || upstream <= 0 || upstream > 65535 || controlPort < 0 || controlPort > 65535 ||
       certs.empty() || command.empty()) {

@@ -65,10 +65,10 @@ std::u16string TextOf(const mivora_char* text) {
   return text == nullptr ? std::u16string() : std::u16string(text, static_cast<std::size_t>(mivora_text_length(text)));
 }
 
-void WriteIni(const char* content) {
+void WriteIni(const char* content, const std::string& server) {
   std::filesystem::remove("Mivora.ini");
   if (content == nullptr) return;
-  std::ofstream("Mivora.ini", std::ios::binary) << fixtures::ForOwnGateway(content);
+  std::ofstream("Mivora.ini", std::ios::binary) << fixtures::ForGateway(content, server);
 }
 
 }  // namespace
@@ -81,11 +81,11 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   {
-    fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT));
+    fake_gateway::FakeGateway gateway(0);
     mivora_char* retorno = nullptr;  // reused across calls: the library releases what it handed out
     for (int i = 0; i < calls; ++i) {
       const Case& c = kCases[static_cast<std::size_t>(i) % std::size(kCases)];
-      WriteIni(c.ini);
+      WriteIni(c.ini, gateway.Server());
       gateway.Clear();
       if (c.reply) gateway.Push(*c.reply);
       mivora_char* number = mivora_make_text(c.number.data(), static_cast<std::int32_t>(c.number.size()));
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
       mivora_free_text(text);
     }
   }
-  WriteIni(nullptr);
+  WriteIni(nullptr, {});
   std::filesystem::remove(pattern);
   std::printf("%d calls, %d unexpected outcomes\n", calls, failures);
   return failures == 0 ? 0 : 1;

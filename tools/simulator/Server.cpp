@@ -165,10 +165,10 @@ class Client {
   std::thread thread_;  // last: it starts once the connection is in place
 };
 
-std::string Describe(const Options& options) {
+std::string Describe(const Options& options, std::uint16_t port) {
   const Account& account = options.account;
-  std::string text = "mivora-simulator: listening on http://127.0.0.1:" + std::to_string(options.port) +
-                     std::string(kApiPath) + " (user " + Quoted(account.user);
+  std::string text = "mivora-simulator: listening on http://127.0.0.1:" + std::to_string(port) + std::string(kApiPath) +
+                     " (user " + Quoted(account.user);
   if (account.credit) text += ", credit " + std::to_string(*account.credit);
   if (account.unavailable) text += ", unavailable";
   if (options.reply.kind != ReplyOverride::Kind::None) text += ", fixed reply from " + options.reply.source;
@@ -198,12 +198,17 @@ int Serve(const Options& options, Responder& responder) {
   }
   Records records(options.record);
   Desk desk(responder, records);
-  Print(Describe(options));
+  Print(Describe(options, listener->port()));
 
   // With a command, the simulator serves every request until the command ends;
   // without one, until the count is reached (then later clients are refused).
   std::optional<RunningCommand> command;
-  if (!options.command.empty()) command.emplace(options.command);
+  if (!options.command.empty()) {
+    // On a free port (--port 0), the command is told which, for [CONEXAO] SERVIDOR.
+    if (options.port == 0)
+      SetCommandEnvironment("MIVORA_TEST_SERVIDOR", "127.0.0.1:" + std::to_string(listener->port()));
+    command.emplace(options.command);
+  }
   const bool counting = !command && options.count;
   std::atomic<bool> stopping{false};
   std::list<Client> clients;

@@ -38,7 +38,8 @@ class AcceptedConnection : public Stream {
 
 class LoopbackListener {
  public:
-  // Listens on 127.0.0.1:port. Throws SocketError (10048 when the port is in use).
+  // Listens on 127.0.0.1:port (0: any free port). Throws SocketError (10048 when
+  // the port is in use).
   explicit LoopbackListener(std::uint16_t port);
   ~LoopbackListener();
   LoopbackListener(const LoopbackListener&) = delete;
@@ -46,9 +47,12 @@ class LoopbackListener {
 
   // The next client, or null when none came before the deadline. Throws SocketError.
   std::unique_ptr<AcceptedConnection> Accept(Deadline deadline);
+  // The port it listens on: the one asked for, or the free one it took.
+  std::uint16_t port() const { return port_; }
 
  private:
   std::intptr_t handle_;
+  std::uint16_t port_ = 0;
 };
 
 }  // namespace platform

@@ -50,6 +50,8 @@ LoopbackListener::LoopbackListener(std::uint16_t port) : handle_(-1) {
     ThrowErrno();
   }
   handle_ = fd;
+  socklen_t size = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) port_ = ntohs(address.sin_port);
 }
 
 LoopbackListener::~LoopbackListener() { close(static_cast<int>(handle_)); }

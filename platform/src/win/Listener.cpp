@@ -48,6 +48,8 @@ LoopbackListener::LoopbackListener(std::uint16_t port) : handle_(-1) {
     throw SocketError(error);
   }
   handle_ = static_cast<std::intptr_t>(s);
+  int size = sizeof address;
+  if (getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0) port_ = ntohs(address.sin_port);
 }
 
 LoopbackListener::~LoopbackListener() { closesocket(AsSocket(handle_)); }

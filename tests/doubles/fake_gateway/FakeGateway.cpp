@@ -13,7 +13,7 @@
 
 namespace fake_gateway {
 
-FakeGateway::State::State(std::uint16_t p) : port(p) {
+FakeGateway::State::State(std::uint16_t p) : port(p), ownPort(p == 0) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe");
   stopRead = Fd(pipeFds[0]);
@@ -22,6 +22,7 @@ FakeGateway::State::State(std::uint16_t p) : port(p) {
   wakeRead = Fd(pipeFds[0]);
   wakeWrite = Fd(pipeFds[1]);
   listener = ListenOn(port, SOMAXCONN);
+  port = PortOf(listener.get());  // the modes listen again on the same port
 }
 
 void FakeGateway::State::Wake() {
@@ -162,6 +163,10 @@ void FakeGateway::Stall() { state_->ChangeMode(State::Mode::kStalled); }
 void FakeGateway::Listen() { state_->ChangeMode(State::Mode::kListening); }
 
 std::uint16_t FakeGateway::controlPort() const { return state_->controlPort; }
+
+std::uint16_t FakeGateway::port() const { return state_->port; }
+
+std::string FakeGateway::Server() { return state_->Server(); }
 
 bool FakeGateway::WaitForQuit(std::chrono::seconds limit) {
   std::unique_lock lock(state_->mutex);

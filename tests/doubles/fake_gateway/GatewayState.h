@@ -50,7 +50,10 @@ struct FakeGateway::State {
   };
 
   std::uint16_t port;
+  bool ownPort;  // bound to any free port (asked for 0), not to a fixed one
   std::uint16_t controlPort = 0;
+  // "127.0.0.1:port" on a port of its own; empty on a fixed one.
+  std::string Server() const { return ownPort ? "127.0.0.1:" + std::to_string(port) : std::string(); }
   Fd stopRead, stopWrite;  // written once at the end: every wait sees it
   Fd wakeRead, wakeWrite;  // tells the acceptor to look at the wanted mode
 

@@ -111,4 +111,8 @@ int RunningCommand::Stop() {
   return *status_;
 }
 
+void SetCommandEnvironment(const std::string& name, const std::string& value) {
+  SetEnvironmentVariableA(name.c_str(), value.c_str());
+}
+
 }  // namespace simulator
