@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_gateway/ProgramOptions.h"
 #include "fake_gateway/RunCommand.h"
 #include "tls/FrontControl.h"
 #include "tls/TlsFront.h"
@@ -31,34 +32,16 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long port = -1;
-  long upstream = -1;
-  long controlPort = 0;
-  std::string certs;
+  const auto options =
+      fake_gateway::ParseOptions(argc, argv, {"--port", "--upstream", "--control-port", "--certs", "--mode"});
+  if (!options) return Usage();
+  const long port = options->Number("--port", -1);
+  long upstream = options->Number("--upstream", -1);
+  const long controlPort = options->Number("--control-port", 0);
+  const std::string certs = options->Text("--certs");
   tls_front::Mode mode = tls_front::Mode::kValid;
-  std::vector<char*> command;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      command.assign(argv + i + 1, argv + argc);
-      break;
-    }
-    if (i + 1 >= argc) return Usage();
-    const char* value = argv[++i];
-    if (arg == "--port") {
-      port = std::strtol(value, nullptr, 10);
-    } else if (arg == "--upstream") {
-      upstream = std::strtol(value, nullptr, 10);
-    } else if (arg == "--control-port") {
-      controlPort = std::strtol(value, nullptr, 10);
-    } else if (arg == "--certs") {
-      certs = value;
-    } else if (arg == "--mode") {
-      if (!tls_front::ParseMode(value, mode)) return Usage();
-    } else {
-      return Usage();
-    }
-  }
+  if (options->Has("--mode") && !tls_front::ParseMode(options->Text("--mode"), mode)) return Usage();
+  std::vector<char*> command = options->command;
   if (upstream == 0) {
     const char* server = std::getenv("MIVORA_TEST_SERVIDOR");
     const char* colon = server == nullptr ? nullptr : std::strrchr(server, ':');

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::u16string kNoIniFileText = u"Arquivo Mivora.ini não existe.";
-const std::u16string kParametros = u"Erro no Mivora.ini. Parâmetros inválidos.";
 const std::u16string kWrongTypeText = u"Tipo de arquivo INI inválido.";
 
 class LeConfiguracao : public ::testing::Test {
@@ -52,17 +51,18 @@ TEST_F(LeConfiguracao, FailuresEndWithTheirMessage) {
     std::u16string message;
   } cases[] = {
       {"no file", "", kNoIniFileText},
-      {"without [GERAL]", "[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
-      {"without TIPO", "[GERAL]\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
-      {"without LOGIN", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
-      {"without SENHA", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nFROM=f\r\n", kParametros},
-      {"without FROM", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\n", kParametros},
-      {"SENHA without \"=\"", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA\r\nFROM=f\r\n", kParametros},
-      {"empty file", "\xEF\xBB\xBF", kParametros},
+      {"without [GERAL]", "[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n", fixtures::kInvalidParameters},
+      {"without TIPO", "[GERAL]\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n", fixtures::kInvalidParameters},
+      {"without LOGIN", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nSENHA=s\r\nFROM=f\r\n", fixtures::kInvalidParameters},
+      {"without SENHA", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nFROM=f\r\n", fixtures::kInvalidParameters},
+      {"without FROM", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\n", fixtures::kInvalidParameters},
+      {"SENHA without \"=\"", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA\r\nFROM=f\r\n",
+       fixtures::kInvalidParameters},
+      {"empty file", "\xEF\xBB\xBF", fixtures::kInvalidParameters},
       {"type in lower case", Account("talviren", "u", "s", "f"), kWrongTypeText},
       {"another type", Account("TALVIREN2", "u", "s", "f"), kWrongTypeText},
       {"a missing key is found before a wrong type", "[GERAL]\r\nTIPO=x\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\n",
-       kParametros},
+       fixtures::kInvalidParameters},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

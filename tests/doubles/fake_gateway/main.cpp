@@ -24,6 +24,7 @@
 
 #include "fake_gateway/FakeGateway.h"
 #include "fake_gateway/GatewayControl.h"
+#include "fake_gateway/ProgramOptions.h"
 #include "fake_gateway/RunCommand.h"
 
 namespace {
@@ -37,31 +38,13 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long port = -1;
-  long controlPort = 0;
-  long lifetime = 600;
-  std::string scriptFile;
-  std::vector<char*> command;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      command.assign(argv + i + 1, argv + argc);
-      break;
-    }
-    if (i + 1 >= argc) return Usage();
-    const char* value = argv[++i];
-    if (arg == "--port") {
-      port = std::strtol(value, nullptr, 10);
-    } else if (arg == "--control-port") {
-      controlPort = std::strtol(value, nullptr, 10);
-    } else if (arg == "--lifetime") {
-      lifetime = std::strtol(value, nullptr, 10);
-    } else if (arg == "--script") {
-      scriptFile = value;
-    } else {
-      return Usage();
-    }
-  }
+  const auto options = fake_gateway::ParseOptions(argc, argv, {"--port", "--control-port", "--lifetime", "--script"});
+  if (!options) return Usage();
+  const long port = options->Number("--port", -1);
+  const long controlPort = options->Number("--control-port", 0);
+  const long lifetime = options->Number("--lifetime", 600);
+  const std::string scriptFile = options->Text("--script");
+  const std::vector<char*>& command = options->command;
   if (port < 0 || port > 65535 || controlPort < 0 || controlPort > 65535 || lifetime <= 0) return Usage();
   signal(SIGPIPE, SIG_IGN);
 

@@ -18,10 +18,9 @@ using fixtures::kNumber;
 namespace {
 
 const std::u16string kNoIniFileText = u"Arquivo Mivora.ini não existe.";
-const std::u16string kParametros = u"Erro no Mivora.ini. Parâmetros inválidos.";
 const std::u16string kWrongTypeText = u"Tipo de arquivo INI inválido.";
-const std::u16string kAceita;  // the configuration let the call through
-const std::string kValida = Account("TALVIREN", "usuario", "segredo", "Loja");
+const std::u16string kLetThrough;  // the configuration let the call through
+const std::string kValidAccount = Account("TALVIREN", "usuario", "segredo", "Loja");
 
 std::string Utf16Le(std::string_view ascii) {
   std::string bytes = "\xFF\xFE";
@@ -32,8 +31,9 @@ std::string Utf16Le(std::string_view ascii) {
 void ExpectOutcome(const Outcome& outcome, const std::u16string& expected) {
   EXPECT_TRUE(outcome.stackBalanced);
   EXPECT_EQ(outcome.result, 0);
-  if (expected == kAceita) {
-    EXPECT_EQ(Utf8(outcome.text.substr(0, fixtures::kPrefixo.size())), Utf8(fixtures::kPrefixo)) << Utf8(outcome.text);
+  if (expected == kLetThrough) {
+    EXPECT_EQ(Utf8(outcome.text.substr(0, fixtures::kFailurePrefix.size())), Utf8(fixtures::kFailurePrefix))
+        << Utf8(outcome.text);
   } else {
     EXPECT_EQ(Utf8(outcome.text), Utf8(expected));
   }
@@ -64,26 +64,33 @@ TEST_F(Configuration, OutcomeOfEachFile) {
     std::string file;
     std::u16string expected;
   } cases[] = {
-      {"valid file", kValida, kAceita},
-      {"no section GERAL", "[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\nFROM=Loja\r\n", kParametros},
-      {"TIPO missing", "[GERAL]\r\n[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\nFROM=Loja\r\n", kParametros},
-      {"LOGIN missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nSENHA=segredo\r\nFROM=Loja\r\n", kParametros},
-      {"SENHA missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=usuario\r\nFROM=Loja\r\n", kParametros},
-      {"FROM missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\n", kParametros},
-      {"SENHA without \"=\"", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA\r\nFROM=f\r\n", kParametros},
-      {"keys in the wrong section", "[GERAL]\r\nTIPO=TALVIREN\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
-      {"empty file", "", kParametros},
+      {"valid file", kValidAccount, kLetThrough},
+      {"no section GERAL", "[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\nFROM=Loja\r\n", fixtures::kInvalidParameters},
+      {"TIPO missing", "[GERAL]\r\n[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\nFROM=Loja\r\n",
+       fixtures::kInvalidParameters},
+      {"LOGIN missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nSENHA=segredo\r\nFROM=Loja\r\n",
+       fixtures::kInvalidParameters},
+      {"SENHA missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=usuario\r\nFROM=Loja\r\n",
+       fixtures::kInvalidParameters},
+      {"FROM missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\n",
+       fixtures::kInvalidParameters},
+      {"SENHA without \"=\"", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA\r\nFROM=f\r\n",
+       fixtures::kInvalidParameters},
+      {"keys in the wrong section", "[GERAL]\r\nTIPO=TALVIREN\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n",
+       fixtures::kInvalidParameters},
+      {"empty file", "", fixtures::kInvalidParameters},
       {"type in lower case", Account("talviren", "usuario", "segredo", "Loja"), kWrongTypeText},
-      {"a missing key is found before a wrong type", "[GERAL]\r\nTIPO=talviren\r\n[LOGIN]\r\nLOGIN=u\r\n", kParametros},
-      {"type inside blanks and tabs", Account(" \t TALVIREN \t", "usuario", "segredo", "Loja"), kAceita},
-      {"type inside quoted blanks and tabs", Account("\"\t TALVIREN \"", "usuario", "segredo", "Loja"), kAceita},
-      {"empty SENHA", Account("TALVIREN", "usuario", "", "Loja"), kAceita},
-      {"a value of 3000 units", Account("TALVIREN", letters3000, "segredo", "Loja"), kAceita},
-      {"password containing erro", Account("TALVIREN", "usuario", "ferro123", "Loja"), kAceita},
-      {"erro across login and password", Account("TALVIREN", "usuer", "rota", "Loja"), kAceita},
-      {"a value equal to erro", Account("TALVIREN", "usuario", "segredo", "erro"), kAceita},
-      {"names in any letter case", "[geral]\ntipo=TALVIREN\n[Login]\nlogin=u\nSenha=s\nfrom=f\n", kAceita},
-      {"UTF-16 file", Utf16Le(kValida), kAceita},
+      {"a missing key is found before a wrong type", "[GERAL]\r\nTIPO=talviren\r\n[LOGIN]\r\nLOGIN=u\r\n",
+       fixtures::kInvalidParameters},
+      {"type inside blanks and tabs", Account(" \t TALVIREN \t", "usuario", "segredo", "Loja"), kLetThrough},
+      {"type inside quoted blanks and tabs", Account("\"\t TALVIREN \"", "usuario", "segredo", "Loja"), kLetThrough},
+      {"empty SENHA", Account("TALVIREN", "usuario", "", "Loja"), kLetThrough},
+      {"a value of 3000 units", Account("TALVIREN", letters3000, "segredo", "Loja"), kLetThrough},
+      {"password containing erro", Account("TALVIREN", "usuario", "ferro123", "Loja"), kLetThrough},
+      {"erro across login and password", Account("TALVIREN", "usuer", "rota", "Loja"), kLetThrough},
+      {"a value equal to erro", Account("TALVIREN", "usuario", "segredo", "erro"), kLetThrough},
+      {"names in any letter case", "[geral]\ntipo=TALVIREN\n[Login]\nlogin=u\nSenha=s\nfrom=f\n", kLetThrough},
+      {"UTF-16 file", Utf16Le(kValidAccount), kLetThrough},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,7 +112,7 @@ TEST_F(Configuration, OnlyTheWorkingDirectoryIsSearched) {
   HANDLE file = CreateFileW(besideDll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD written = 0;
-  WriteFile(file, kValida.data(), static_cast<DWORD>(kValida.size()), &written, nullptr);
+  WriteFile(file, kValidAccount.data(), static_cast<DWORD>(kValidAccount.size()), &written, nullptr);
   CloseHandle(file);
   const Outcome outcome = Send(kNumber, u"ola");
   DeleteFileW(besideDll.c_str());
@@ -115,8 +122,8 @@ TEST_F(Configuration, OnlyTheWorkingDirectoryIsSearched) {
 TEST_F(Configuration, TheFileIsReadAnewOnEveryCall) {
   dir.Write(L"Mivora.ini", Account("talviren", "u", "s", "f"));
   ExpectOutcome(Send(kNumber, u"ola"), kWrongTypeText);
-  dir.Write(L"Mivora.ini", kValida);
-  ExpectOutcome(Send(kNumber, u"ola"), kAceita);
+  dir.Write(L"Mivora.ini", kValidAccount);
+  ExpectOutcome(Send(kNumber, u"ola"), kLetThrough);
   ASSERT_TRUE(DeleteFileW((dir.path() + L"\\Mivora.ini").c_str()));
   ExpectOutcome(Send(kNumber, u"ola"), kNoIniFileText);
 }
@@ -125,7 +132,7 @@ TEST_F(Configuration, TheInputChecksComeFirst) {
   // Whatever the file, a bad number or text decides; without a file as well.
   for (const bool withFile : {false, true}) {
     SCOPED_TRACE(withFile ? "valid file" : "no file");
-    if (withFile) dir.Write(L"Mivora.ini", kValida);
+    if (withFile) dir.Write(L"Mivora.ini", kValidAccount);
     ExpectOutcome(Send(u"123", u"ola"), u"Número do celular inválido.");
     ExpectOutcome(Send(kNumber, std::u16string(161, u'a')), u"Mensagem extensa. Máximo de 160 caracteres.");
   }
@@ -136,12 +143,12 @@ TEST_F(Configuration, AFileHeldWithoutSharingIsPresent) {
   // which the library reports like a file without keys, not like a missing file.
   // Under Wine the attribute query itself succeeds on such a file, so this does not
   // reach the directory-listing fallback that Windows needs for some locked files.
-  dir.Write(L"Mivora.ini", kValida);
+  dir.Write(L"Mivora.ini", kValidAccount);
   HANDLE held = CreateFileW((dir.path() + L"\\Mivora.ini").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const Outcome outcome = Send(kNumber, u"ola");
   CloseHandle(held);
-  ExpectOutcome(outcome, kParametros);
-  ExpectOutcome(Send(kNumber, u"ola"), kAceita);  // released: read as usual
+  ExpectOutcome(outcome, fixtures::kInvalidParameters);
+  ExpectOutcome(Send(kNumber, u"ola"), kLetThrough);  // released: read as usual
 }
