@@ -122,7 +122,7 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
       // Endless one-byte chunks reach the body limit only after 6 MiB of chunk lines:
       // a sanitized build takes a sixth of the read timeout to parse them, too near it
       // to be sure which comes first. Shown in memory, where no clock runs
-      // (HttpReplyLimitsTest); chunks of ten bytes come through the socket in the send
+      // (ReplyLimitsTest); chunks of ten bytes come through the socket in the send
       // cases ("endless chunked body").
       // A gateway that takes the connection and never reads the request (one that also
       // never answers can end only by the read timeout: CheckTimeouts, SendCases.cpp).

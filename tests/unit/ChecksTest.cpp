@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fixtures/Fixtures.h"
 #include "fixtures/ReplyCodeTexts.h"
 #include "gateway/regSMS.h"
 
@@ -15,7 +16,7 @@ TEST(ValidaTelefone, OnlyTheLengthCounts) {
     regSMS record;
     std::u16string retorno = u"old";
     EXPECT_EQ(record.ValidaTelefone(c.number, retorno), c.ok);
-    EXPECT_EQ(retorno, c.ok ? u"" : u"Número do celular inválido.");
+    EXPECT_EQ(retorno, c.ok ? u"" : fixtures::kInvalidNumber);
     EXPECT_EQ(record.Telefone, c.ok ? c.number : u"");
   }
 }
@@ -37,7 +38,7 @@ TEST(ValidaMensagem, TrimsLimitsAndTurnsSpacesIntoPlus) {
     regSMS record;
     std::u16string retorno = u"old";
     EXPECT_EQ(record.ValidaMensagem(c.message, retorno), c.ok);
-    EXPECT_EQ(retorno, c.ok ? u"" : u"Mensagem extensa. Máximo de 160 caracteres.");
+    EXPECT_EQ(retorno, c.ok ? u"" : fixtures::kMessageTooLong);
     EXPECT_EQ(record.Mensagem, c.stored);
   }
 }

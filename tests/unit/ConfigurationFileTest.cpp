@@ -23,8 +23,6 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::u16string kNoIniFileText = u"Arquivo Mivora.ini não existe.";
-
 const std::string kAccount = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=loja\r\nSENHA=segredo\r\nFROM=Loja\r\n";
 
 // Exactly `bytes` bytes of comment lines, the last one ended too (bytes >= 3).
@@ -104,7 +102,7 @@ TEST_F(ConfigurationFile, OnlyARegularFileCounts) {
     EXPECT_EQ(outcome.ok, c.present);
     EXPECT_EQ(outcome.record.ComErro, !c.present);
     if (!c.present) {
-      EXPECT_EQ(outcome.retorno, kNoIniFileText);
+      EXPECT_EQ(outcome.retorno, fixtures::kNoIniFile);
     }
   }
 }

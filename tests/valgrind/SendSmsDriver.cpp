@@ -37,14 +37,13 @@ constexpr const char* kGoodIni = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=c
 const std::string kOk = "HTTP/1.1 200 OK\r\n";
 
 const Case kCases[] = {
-    {"short number", kGoodIni, u"12345", u"oi", std::nullopt, 0, u"Número do celular inválido."},
-    {"long message", kGoodIni, u"1198765432", std::u16string(161, u'a'), std::nullopt, 0,
-     u"Mensagem extensa. Máximo de 160 caracteres."},
-    {"no ini", nullptr, u"1198765432", u"oi", std::nullopt, 0, u"Arquivo Mivora.ini não existe."},
+    {"short number", kGoodIni, u"12345", u"oi", std::nullopt, 0, fixtures::kInvalidNumber},
+    {"long message", kGoodIni, u"1198765432", std::u16string(161, u'a'), std::nullopt, 0, fixtures::kMessageTooLong},
+    {"no ini", nullptr, u"1198765432", u"oi", std::nullopt, 0, fixtures::kNoIniFile},
     {"missing keys", "[GERAL]\r\nTIPO=TALVIREN\r\n", u"1198765432", u"oi", std::nullopt, 0,
      u"Erro no Mivora.ini. Parâmetros inválidos."},
     {"wrong type", "[GERAL]\r\nTIPO=OUTRO\r\n[LOGIN]\r\nLOGIN=a\r\nSENHA=b\r\nFROM=c\r\n", u"1198765432", u"oi",
-     std::nullopt, 0, u"Tipo de arquivo INI inválido."},
+     std::nullopt, 0, fixtures::kWrongIniType},
     {"accepted", kGoodIni, u"1198765432", u"Olá mundo & até #já", Script().Echo(), 1,
      u"usuario=conta&senha=s3nha&de=Loja&para=1198765432&texto=Ola+mundo+%26+ate+%23ja"},
     {"refused -3", kGoodIni, u"1198765432", u"", Script::Http("200 OK", "-3"), 0, u"Texto da mensagem está vazio."},

@@ -33,7 +33,8 @@ struct ProgramOptions {
 };
 
 // nullopt when an option is not one of `known` or lacks its value.
-inline std::optional<ProgramOptions> ParseOptions(int argc, char** argv, std::initializer_list<std::string_view> known) {
+inline std::optional<ProgramOptions> ParseOptions(int argc, char** argv,
+                                                  std::initializer_list<std::string_view> known) {
   ProgramOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];

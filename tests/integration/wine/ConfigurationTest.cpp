@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cases/ConfigurationCases.h"
 #include "fixtures/Fixtures.h"
 #include "harness/wine/MivoraHost.h"
 
@@ -17,16 +18,8 @@ using fixtures::kNumber;
 
 namespace {
 
-const std::u16string kNoIniFileText = u"Arquivo Mivora.ini não existe.";
-const std::u16string kWrongTypeText = u"Tipo de arquivo INI inválido.";
 const std::u16string kLetThrough;  // the configuration let the call through
 const std::string kValidAccount = Account("TALVIREN", "usuario", "segredo", "Loja");
-
-std::string Utf16Le(std::string_view ascii) {
-  std::string bytes = "\xFF\xFE";
-  for (const char c : ascii) bytes += {c, '\0'};
-  return bytes;
-}
 
 void ExpectOutcome(const Outcome& outcome, const std::u16string& expected) {
   EXPECT_TRUE(outcome.stackBalanced);
@@ -53,56 +46,20 @@ class Configuration : public ::testing::Test {
 
 }  // namespace
 
+// The shared table of files (cases/ConfigurationCases.h), also run on LeConfiguracao alone.
 TEST_F(Configuration, OutcomeOfEachFile) {
-  const std::string letters3000 = [] {
-    std::string text;
-    for (int i = 0; i < 3000; ++i) text += static_cast<char>('a' + i % 26);
-    return text;
-  }();
-  const struct {
-    const char* name;
-    std::string file;
-    std::u16string expected;
-  } cases[] = {
-      {"valid file", kValidAccount, kLetThrough},
-      {"no section GERAL", "[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\nFROM=Loja\r\n", fixtures::kInvalidParameters},
-      {"TIPO missing", "[GERAL]\r\n[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\nFROM=Loja\r\n",
-       fixtures::kInvalidParameters},
-      {"LOGIN missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nSENHA=segredo\r\nFROM=Loja\r\n",
-       fixtures::kInvalidParameters},
-      {"SENHA missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=usuario\r\nFROM=Loja\r\n",
-       fixtures::kInvalidParameters},
-      {"FROM missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\n",
-       fixtures::kInvalidParameters},
-      {"SENHA without \"=\"", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA\r\nFROM=f\r\n",
-       fixtures::kInvalidParameters},
-      {"keys in the wrong section", "[GERAL]\r\nTIPO=TALVIREN\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n",
-       fixtures::kInvalidParameters},
-      {"empty file", "", fixtures::kInvalidParameters},
-      {"type in lower case", Account("talviren", "usuario", "segredo", "Loja"), kWrongTypeText},
-      {"a missing key is found before a wrong type", "[GERAL]\r\nTIPO=talviren\r\n[LOGIN]\r\nLOGIN=u\r\n",
-       fixtures::kInvalidParameters},
-      {"type inside blanks and tabs", Account(" \t TALVIREN \t", "usuario", "segredo", "Loja"), kLetThrough},
-      {"type inside quoted blanks and tabs", Account("\"\t TALVIREN \"", "usuario", "segredo", "Loja"), kLetThrough},
-      {"empty SENHA", Account("TALVIREN", "usuario", "", "Loja"), kLetThrough},
-      {"a value of 3000 units", Account("TALVIREN", letters3000, "segredo", "Loja"), kLetThrough},
-      {"password containing erro", Account("TALVIREN", "usuario", "ferro123", "Loja"), kLetThrough},
-      {"erro across login and password", Account("TALVIREN", "usuer", "rota", "Loja"), kLetThrough},
-      {"a value equal to erro", Account("TALVIREN", "usuario", "segredo", "erro"), kLetThrough},
-      {"names in any letter case", "[geral]\ntipo=TALVIREN\n[Login]\nlogin=u\nSenha=s\nfrom=f\n", kLetThrough},
-      {"UTF-16 file", Utf16Le(kValidAccount), kLetThrough},
-  };
-  for (const auto& c : cases) {
+  for (const cases::ConfigurationCase& c : cases::ConfigurationCases()) {
     SCOPED_TRACE(c.name);
-    dir.Write(L"Mivora.ini", c.file);
-    ExpectOutcome(Send(kNumber, u"ola"), c.expected);
+    DeleteFileW((dir.path() + L"\\Mivora.ini").c_str());
+    if (c.file) dir.Write(L"Mivora.ini", *c.file);
+    ExpectOutcome(Send(kNumber, u"ola"), c.failure.empty() ? kLetThrough : c.failure);
   }
 }
 
 TEST_F(Configuration, NoFileOrADirectoryOfThatName) {
-  ExpectOutcome(Send(kNumber, u"ola"), kNoIniFileText);
+  ExpectOutcome(Send(kNumber, u"ola"), fixtures::kNoIniFile);
   ASSERT_TRUE(CreateDirectoryW((dir.path() + L"\\Mivora.ini").c_str(), nullptr));
-  ExpectOutcome(Send(kNumber, u"ola"), kNoIniFileText);
+  ExpectOutcome(Send(kNumber, u"ola"), fixtures::kNoIniFile);
 }
 
 TEST_F(Configuration, OnlyTheWorkingDirectoryIsSearched) {
@@ -116,16 +73,16 @@ TEST_F(Configuration, OnlyTheWorkingDirectoryIsSearched) {
   CloseHandle(file);
   const Outcome outcome = Send(kNumber, u"ola");
   DeleteFileW(besideDll.c_str());
-  ExpectOutcome(outcome, kNoIniFileText);
+  ExpectOutcome(outcome, fixtures::kNoIniFile);
 }
 
 TEST_F(Configuration, TheFileIsReadAnewOnEveryCall) {
   dir.Write(L"Mivora.ini", Account("talviren", "u", "s", "f"));
-  ExpectOutcome(Send(kNumber, u"ola"), kWrongTypeText);
+  ExpectOutcome(Send(kNumber, u"ola"), fixtures::kWrongIniType);
   dir.Write(L"Mivora.ini", kValidAccount);
   ExpectOutcome(Send(kNumber, u"ola"), kLetThrough);
   ASSERT_TRUE(DeleteFileW((dir.path() + L"\\Mivora.ini").c_str()));
-  ExpectOutcome(Send(kNumber, u"ola"), kNoIniFileText);
+  ExpectOutcome(Send(kNumber, u"ola"), fixtures::kNoIniFile);
 }
 
 TEST_F(Configuration, TheInputChecksComeFirst) {
@@ -133,8 +90,8 @@ TEST_F(Configuration, TheInputChecksComeFirst) {
   for (const bool withFile : {false, true}) {
     SCOPED_TRACE(withFile ? "valid file" : "no file");
     if (withFile) dir.Write(L"Mivora.ini", kValidAccount);
-    ExpectOutcome(Send(u"123", u"ola"), u"Número do celular inválido.");
-    ExpectOutcome(Send(kNumber, std::u16string(161, u'a')), u"Mensagem extensa. Máximo de 160 caracteres.");
+    ExpectOutcome(Send(u"123", u"ola"), fixtures::kInvalidNumber);
+    ExpectOutcome(Send(kNumber, std::u16string(161, u'a')), fixtures::kMessageTooLong);
   }
 }
 
