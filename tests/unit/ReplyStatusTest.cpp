@@ -12,10 +12,10 @@
 #include "unit/ReplyOutcome.h"
 
 using namespace http;
+using fixtures::Repeat;
 using reply_tests::ExpectAll;
 using reply_tests::ExpectReply;
 using reply_tests::kOk;
-using fixtures::Repeat;
 
 TEST(ReadReply, InterimAndBodilessReplies) {
   const struct {
