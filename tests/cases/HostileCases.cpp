@@ -50,17 +50,17 @@ std::string Shown(const Outcome& outcome) {
 
 void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
   harness.WriteIni(fixtures::kIni);
-  const Outcome resetOutcome{0, Failed(u"Socket Error # 10054\r\nConnection reset by peer.")};
-  const Outcome closedOutcome{0, Failed(u"Connection Closed Gracefully.")};
+  const Outcome resetOutcome{0, Failed(fixtures::kResetByPeer)};
+  const Outcome closedOutcome{0, Failed(fixtures::kClosedGracefully)};
   // A reset, or what the same reset gives when it is seen as a close.
   const auto resetOr = [&](const Outcome& seenAsClose) {
     return reset == ResetSeenAs::kReset ? std::vector<Outcome>{resetOutcome}
                                         : std::vector<Outcome>{seenAsClose, resetOutcome};
   };
-  const Outcome bodyTooLarge{0, Failed(u"Max body size exceeded.")};
-  const Outcome badChunkSize{0, Failed(u"Invalid chunk size.")};
-  const Outcome lineTooLong{0, Failed(u"Max line length exceeded.")};
-  const Outcome tooManyHeaders{0, Failed(u"Max header count exceeded.")};
+  const Outcome bodyTooLarge{0, Failed(fixtures::kMaxBodySize)};
+  const Outcome badChunkSize{0, Failed(fixtures::kInvalidChunkSize)};
+  const Outcome lineTooLong{0, Failed(fixtures::kMaxLineLength)};
+  const Outcome tooManyHeaders{0, Failed(fixtures::kMaxHeaderCount)};
   const Outcome accepted{1, u"12345"};
 
   const Case cases[] = {
@@ -86,7 +86,7 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
       {"empty chunk size", Script::Reply(kChunked + "\r\n12345\r\n0\r\n\r\n"), {badChunkSize}},
       {"chunk without its line end",
        Script::Reply(kChunked + "5\r\n12345XX0\r\n\r\n"),
-       {{0, Failed(u"Invalid chunk data.")}}},
+       {{0, Failed(fixtures::kInvalidChunkData)}}},
       // Content-Length: negative reads to the close, huge reads what comes; never more than the limit.
       {"negative length, endless body",
        Script().Send(kOk + "Content-Length: -1\r\n\r\n").Repeat("0123456789"),

@@ -280,45 +280,45 @@ void CheckBrokenExchanges(Harness& harness) {
   };
   const std::string ok = "HTTP/1.1 200 OK\r\n";
   const Case cases[] = {
-      {"closed before any reply", Script().Close(), u"Connection Closed Gracefully."},
-      {"closed inside the status line", Script::Reply("HTTP/1.1 200"), u"Connection Closed Gracefully."},
-      {"closed inside the headers", Script::Reply(ok + "Content-Length: 5\r\n"), u"Connection Closed Gracefully."},
+      {"closed before any reply", Script().Close(), fixtures::kClosedGracefully},
+      {"closed inside the status line", Script::Reply("HTTP/1.1 200"), fixtures::kClosedGracefully},
+      {"closed inside the headers", Script::Reply(ok + "Content-Length: 5\r\n"), fixtures::kClosedGracefully},
       {"closed inside a chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12"),
-       u"Connection Closed Gracefully."},
+       fixtures::kClosedGracefully},
       {"closed before the last chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n"),
-       u"Connection Closed Gracefully."},
+       fixtures::kClosedGracefully},
       {"over-long status line", Script::Reply("HTTP/1.1 200 " + std::string(kOverLine, 'a') + "\r\n\r\n"),
-       u"Max line length exceeded."},
+       fixtures::kMaxLineLength},
       {"over-long header line", Script::Reply(ok + "X-Long: " + std::string(kOverLine, 'b') + "\r\n\r\n"),
-       u"Max line length exceeded."},
+       fixtures::kMaxLineLength},
       {"over-long chunk-size line",
        Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n1" + std::string(kOverLine, ' ') + "\r\n"),
-       u"Max line length exceeded."},
+       fixtures::kMaxLineLength},
       {"too many header lines", Script::Reply(ok + Repeat("X-A: b\r\n", http::kMaxHeaderLines + 20) + "\r\n"),
-       u"Max header count exceeded."},
+       fixtures::kMaxHeaderCount},
       {"header block too large",
        Script::Reply(
            ok + Repeat("X-B: " + std::string(kFullLine, 'c') + "\r\n", http::kMaxHeaderBytes / kFullLine + 1) + "\r\n"),
-       u"Max header size exceeded."},
-      {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), u"Max header count exceeded."},
-      {"endless interim replies", Script().Repeat("HTTP/1.1 100 Continue\r\n\r\n"), u"Max header count exceeded."},
-      {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), u"Max body size exceeded."},
+       fixtures::kMaxHeaderSize},
+      {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), fixtures::kMaxHeaderCount},
+      {"endless interim replies", Script().Repeat("HTTP/1.1 100 Continue\r\n\r\n"), fixtures::kMaxHeaderCount},
+      {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), fixtures::kMaxBodySize},
       {"endless chunked body", Script().Send(ok + "Transfer-Encoding: chunked\r\n\r\n").Repeat("A\r\n0123456789\r\n"),
-       u"Max body size exceeded."},
+       fixtures::kMaxBodySize},
       {"announced body too large",
        Script()
            .Send(ok + "Content-Length: " + std::to_string(http::kMaxBodyBytes * 5) + "\r\n\r\n")
            .Repeat("0123456789"),
-       u"Max body size exceeded."},
-      {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"), u"Invalid chunk size."},
+       fixtures::kMaxBodySize},
+      {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"), fixtures::kInvalidChunkSize},
       {"chunk data longer than its size",
-       Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n3\r\n123456\r\n0\r\n\r\n"), u"Invalid chunk data."},
+       Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n3\r\n123456\r\n0\r\n\r\n"), fixtures::kInvalidChunkData},
       {"two Content-Length fields that differ",
        Script::Reply(ok + "Content-Length: 3\r\nContent-Length: 5\r\n\r\n12345"), u"Conflicting Content-Length."},
       {"Content-Length list that differs", Script::Reply(ok + "Content-Length: 5, 3\r\n\r\n12345"),
        u"Conflicting Content-Length."},
-      {"only empty lines, then the close", Script::Reply("\r\n\r\n\r\n"), u"Connection Closed Gracefully."},
-      {"endless empty lines", Script().Repeat("\r\n"), u"Max header count exceeded."},
+      {"only empty lines, then the close", Script::Reply("\r\n\r\n\r\n"), fixtures::kClosedGracefully},
+      {"endless empty lines", Script().Repeat("\r\n"), fixtures::kMaxHeaderCount},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,13 +326,12 @@ void CheckBrokenExchanges(Harness& harness) {
   }
 
   SCOPED_TRACE("refused");
-  ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Refuse,
-                 Failed(u"Socket Error # 10061\r\nConnection refused."));
+  ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Refuse, Failed(fixtures::kRefused));
 }
 
 void CheckReset(Harness& harness) {
   harness.WriteIni(kIni);
-  Expect(harness, Script().Reset(), u"oi", 0, Failed(u"Socket Error # 10054\r\nConnection reset by peer."));
+  Expect(harness, Script().Reset(), u"oi", 0, Failed(fixtures::kResetByPeer));
 }
 
 // These cases can end only by the timeout they wait for, so a short one through
@@ -341,7 +340,7 @@ void CheckTimeouts(Harness& harness) {
   harness.WriteIni(kIni + "[CONEXAO]\r\nTIMEOUT_RESPOSTA=300\r\n");
   {
     SCOPED_TRACE("never answers");
-    Expect(harness, Script().Hang(), u"oi", 0, Failed(u"Read timed out."));
+    Expect(harness, Script().Hang(), u"oi", 0, Failed(fixtures::kReadTimedOut));
   }
   {
     // A byte every 100 ms, never far off, but the reply would take longer than the
@@ -351,7 +350,7 @@ void CheckTimeouts(Harness& harness) {
     const std::string body = Repeat("1234567890", 70);
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     static_assert(std::chrono::milliseconds(100) * 700 > fake_gateway::kConnectionLifetime);
-    Expect(harness, Script().Drip(100, reply), u"oi", 0, Failed(u"Read timed out."));
+    Expect(harness, Script().Drip(100, reply), u"oi", 0, Failed(fixtures::kReadTimedOut));
   }
   {
     // A gateway that takes the connection, never reads the request and never answers.
@@ -360,12 +359,12 @@ void CheckTimeouts(Harness& harness) {
     harness.Gateway().Push(Script().NoRead().Pause(60000));
     const Outcome outcome = harness.Send(kNumber, u"oi");
     EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(Utf8(outcome.text), Utf8(Failed(u"Read timed out.")));
+    EXPECT_EQ(Utf8(outcome.text), Utf8(Failed(fixtures::kReadTimedOut)));
   }
   {
     SCOPED_TRACE("connect hangs");
     harness.WriteIni(kIni + "[CONEXAO]\r\nTIMEOUT_CONEXAO=300\r\n");
-    ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Stall, Failed(u"Connect timed out."));
+    ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Stall, Failed(fixtures::kConnectTimedOut));
   }
 }
 

@@ -2,12 +2,14 @@
 // Replies inside TLS, from a good server (the front's mode "valid"): the reply
 // handling of plain HTTP, whole and broken, must hold unchanged inside the session.
 // One table, run natively (OpenSSL, TlsClientTest.cpp) and through both DLLs under
-// Wine (Schannel, WineHttpsTest.cpp). No text means result 1 with `body`.
+// Wine (Schannel, WineHttpsTest.cpp). No text means result 1 with `body`; a row
+// that ends only by the read timeout (fixtures::kReadTimedOut) gets a short one.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fake_gateway/Script.h"
+#include "fixtures/Fixtures.h"
 #include "http/Limits.h"
 
 namespace tls_cases {
@@ -22,13 +24,10 @@ struct ReplyCase {
   bool nativeOnly = false;
 };
 
-// The text of a reply that ends only by the read timeout; a run sets a short one.
-inline constexpr std::u16string_view kReadTimedOut = u"Read timed out.";
-
 inline std::vector<ReplyCase> RepliesInsideTls() {
   using fake_gateway::Script;
   const std::string ok = "HTTP/1.1 200 OK\r\n";
-  const std::u16string_view closed = u"Connection Closed Gracefully.";
+  const std::u16string_view closed = fixtures::kClosedGracefully;
   return {
       {"chunked", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n3\r\n123\r\n2\r\n45\r\n0\r\n\r\n"), u"",
        "12345"},
@@ -39,15 +38,16 @@ inline std::vector<ReplyCase> RepliesInsideTls() {
       {"closed inside a chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12"), closed, ""},
       {"over-long status line",
        Script::Reply("HTTP/1.1 200 " + std::string(http::kMaxLineLength + 616, 'a') + "\r\n\r\n"),
-       u"Max line length exceeded.", ""},
+       fixtures::kMaxLineLength, ""},
       {"over-long header line",
        Script::Reply(ok + "X-Long: " + std::string(http::kMaxLineLength + 616, 'b') + "\r\n\r\n"),
-       u"Max line length exceeded.", ""},
-      {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), u"Max header count exceeded.", ""},
-      {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), u"Max body size exceeded.", ""},
-      {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"), u"Invalid chunk size.", ""},
-      {"reset", Script().Reset(), u"Socket Error # 10054\r\nConnection reset by peer.", "", true},
-      {"never answers", Script().Hang(), kReadTimedOut, ""},
+       fixtures::kMaxLineLength, ""},
+      {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), fixtures::kMaxHeaderCount, ""},
+      {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), fixtures::kMaxBodySize, ""},
+      {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"), fixtures::kInvalidChunkSize,
+       ""},
+      {"reset", Script().Reset(), fixtures::kResetByPeer, "", true},
+      {"never answers", Script().Hang(), fixtures::kReadTimedOut, ""},
   };
 }
 

@@ -33,7 +33,7 @@ std::size_t WorkingSet() {
   return counters.WorkingSetSize;
 }
 
-std::string Failed(std::u16string_view text) { return wine_host::Utf8(u"regSMS.Mivora: " + std::u16string(text)); }
+std::string Failed(std::u16string_view text) { return wine_host::Utf8(fixtures::Failed(text)); }
 
 class HttpsThroughDll : public ::testing::Test {
  protected:
@@ -80,7 +80,7 @@ TEST_F(HttpsThroughDll, RepliesInsideTlsAsOverPlainHttp) {
   for (const tls_cases::ReplyCase& c : tls_cases::RepliesInsideTls()) {
     if (c.nativeOnly) continue;
     SCOPED_TRACE(c.name);
-    harness.WriteIni(c.text == tls_cases::kReadTimedOut ? kShortReadTimeoutIni : kIni);
+    harness.WriteIni(c.text == fixtures::kReadTimedOut ? kShortReadTimeoutIni : kIni);
     const cases::Outcome outcome = Send("valid", c.script);
     EXPECT_EQ(outcome.result, c.text.empty() ? 1 : 0);
     EXPECT_EQ(wine_host::Utf8(outcome.text), Expected(c.text, c.body));
@@ -108,7 +108,7 @@ TEST_F(HttpsThroughDll, StreamEndsAfterTheHandshake) {
     SCOPED_TRACE(c.name);
     const std::u16string_view text = c.wineText.empty() ? c.text : c.wineText;
     // One that ends only by the read timeout under Wine gets a short one through [CONEXAO].
-    harness.WriteIni(text == tls_cases::kReadTimedOut ? kShortReadTimeoutIni : kIni);
+    harness.WriteIni(text == fixtures::kReadTimedOut ? kShortReadTimeoutIni : kIni);
     const cases::Outcome outcome = Send(c.mode, Script::Reply(std::string(c.reply)));
     EXPECT_EQ(outcome.result, text.empty() ? 1 : 0);
     EXPECT_EQ(wine_host::Utf8(outcome.text), Expected(text, c.body));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ProgramOutput.h"
+#include "fixtures/Fixtures.h"
 #include "fixtures/ReplyCodeTexts.h"
 #include "mivora.h"
 #include "text/Charsets.h"
@@ -60,13 +61,13 @@ std::vector<std::string> RecordLines() {
   return lines;
 }
 
-const std::u16string kReset = u"regSMS.Mivora: Socket Error # 10054\r\nConnection reset by peer.";
+const std::u16string kReset = fixtures::Failed(fixtures::kResetByPeer);
 
 // Wine reports a reset that comes while it waits for the reply as a close, now and
 // then (the hostile-gateway cases record the same); Windows and Linux say reset.
 bool SameOutcome(std::u16string_view actual, std::u16string_view expected) {
 #if defined(_WIN32)
-  if (expected == kReset && actual == u"regSMS.Mivora: Connection Closed Gracefully.") return true;
+  if (expected == kReset && actual == fixtures::Failed(fixtures::kClosedGracefully)) return true;
 #endif
   return actual == expected;
 }
@@ -123,10 +124,10 @@ TEST(MagicNumbers, EveryScenarioReachesTheHostAsItsOutcome) {
                    // Short beside the read timeout: the verdict does not depend on the machine's speed.
                    {u"1190000010", "delay", 1, u"100002"},
                    // Ends by the library's read timeout, whatever the machine (a short one, ShortReadTimeout).
-                   {u"1190000011", "silent", 0, u"regSMS.Mivora: Read timed out."},
+                   {u"1190000011", "silent", 0, fixtures::Failed(fixtures::kReadTimedOut)},
                    {u"1190000012", "reset", 0, kReset},
-                   {u"1190000013", "cut-head", 0, u"regSMS.Mivora: Connection Closed Gracefully."},
-                   {u"1190000014", "cut-body", 0, u"regSMS.Mivora: Connection Closed Gracefully."},
+                   {u"1190000013", "cut-head", 0, fixtures::Failed(fixtures::kClosedGracefully)},
+                   {u"1190000014", "cut-body", 0, fixtures::Failed(fixtures::kClosedGracefully)},
                    {u"1190000015", "http-500", 0, u"regSMS.Mivora: HTTP/1.1 500 Internal Server Error"},
                    {u"1190000016", "http-302", 0, u"regSMS.Mivora: HTTP/1.1 302 Found"},
                    {u"1199998888", "gateway", 1, u"100003"},  // an ordinary number: the gateway's rules

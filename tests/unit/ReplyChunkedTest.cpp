@@ -22,22 +22,14 @@ const std::string kBadData = "failure: Invalid chunk data.";
 }  // namespace
 
 TEST(ReadReply, ChunkedFramesTheBody) {
-  const struct {
-    const char* name;
-    std::string bytes;
-    std::string expected;
-  } cases[] = {
+  ExpectAll({
       {"chunked", kOk + "Transfer-Encoding: chunked\r\n\r\n3\r\n123\r\nA;name=v\r\n4567890123\r\n0\r\n\r\n",
        "1234567890123"},
       {"chunked among codings, trailers", kOk + "Transfer-Encoding: gzip, CHUNKED\r\n\r\n2\r\nab\r\n0\r\nT: 1\r\n\r\n",
        "ab"},
       {"chunked wins over Content-Length",
        kOk + "Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", "ab"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectReply(c.bytes, c.expected);
-  }
+  });
 }
 
 TEST(ReadReplyFraming, ChunkDataMustEndWithALineBreak) {

@@ -52,21 +52,13 @@ class ScriptedSource : public ByteSource {
 }  // namespace
 
 TEST(ReadReply, ContentLengthFramesTheBody) {
-  const struct {
-    const char* name;
-    std::string bytes;
-    std::string expected;
-  } cases[] = {
+  ExpectAll({
       {"Content-Length", kOk + "Content-Length: 5\r\n\r\n12345", "12345"},
       {"Content-Length cuts the rest", kOk + "content-length:3\r\n\r\n12345", "123"},
       {"short body as received", kOk + "Content-Length: 9\r\n\r\n12345", "12345"},
       {"invalid Content-Length: up to the close", kOk + "Content-Length: 5x\r\n\r\n1234567", "1234567"},
       {"close-delimited keeps breaks", kOk + "\r\n 12\r\n34 \n", " 12\r\n34 \n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectReply(c.bytes, c.expected);
-  }
+  });
 }
 
 TEST(ReadReplyFraming, ContentLengthFieldsMustAgree) {

@@ -12,16 +12,13 @@
 #include "unit/ReplyOutcome.h"
 
 using namespace http;
+using reply_tests::ExpectAll;
 using reply_tests::ExpectReply;
 using reply_tests::kOk;
 using reply_tests::Outcome;
 
 TEST(ReadReply, HeadFieldsAndTheirSyntax) {
-  const struct {
-    const char* name;
-    std::string bytes;
-    std::string expected;
-  } cases[] = {
+  ExpectAll({
       {"LF-only lines", "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc", "abc"},
       {"empty Location is none", kOk + "Location:   \r\nContent-Length: 2\r\n\r\nid", "id"},
       {"folded header", kOk + "Content-Type: text/plain;\r\n\tcharset=utf-8\r\n\r\n\xC3\xA9", "é"},
@@ -30,11 +27,7 @@ TEST(ReadReply, HeadFieldsAndTheirSyntax) {
       {"folded other field", kOk + "Content-Length: 2\r\nX-Note: a\r\n 9\r\n\r\nab", "ab"},
       {"folded after a line without colon", kOk + "Content-Length: 1\r\ngarbage\r\n 2\r\n\r\n123", "123"},
       {"names of the same length", kOk + "Content-Lengt: 1\r\nContent-Lengthx: 1\r\nLocatio: /x\r\n\r\n12", "12"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectReply(c.bytes, c.expected);
-  }
+  });
 }
 
 namespace {

@@ -18,21 +18,13 @@ using reply_tests::ExpectReply;
 using reply_tests::kOk;
 
 TEST(ReadReply, InterimAndBodilessReplies) {
-  const struct {
-    const char* name;
-    std::string bytes;
-    std::string expected;
-  } cases[] = {
+  ExpectAll({
       {"interim 100s skipped",
        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: y\r\n\r\n" + kOk + "Content-Length: 2\r\n\r\nok",
        "ok"},
       {"204 is empty", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", ""},
       {"201 with Location", "HTTP/1.1 201 Created\r\nLocation: /x\r\nContent-Length: 2\r\n\r\nid", "id"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectReply(c.bytes, c.expected);
-  }
+  });
 }
 
 TEST(ReadReply, FailureByStatusIsTheStatusLineAsReceived) {

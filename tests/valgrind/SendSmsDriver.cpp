@@ -57,7 +57,7 @@ const Case kCases[] = {
      u"regSMS.Mivora: "},
     {"over-long line", kGoodIni, u"1198765432", u"oi",
      Script::Reply("HTTP/1.1 200 " + std::string(http::kMaxLineLength + 3616, 'x')), 0,
-     u"regSMS.Mivora: Max line length exceeded."},
+     fixtures::Failed(fixtures::kMaxLineLength)},
 };
 
 std::u16string TextOf(const mivora_char* text) {
