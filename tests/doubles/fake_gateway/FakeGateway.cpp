@@ -21,8 +21,10 @@ FakeGateway::State::State(std::uint16_t p) : port(p), ownPort(p == 0) {
   if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe");
   wakeRead = Fd(pipeFds[0]);
   wakeWrite = Fd(pipeFds[1]);
-  listener = ListenOn(port, SOMAXCONN);
-  port = PortOf(listener.get());  // the modes listen again on the same port
+  // On a port of its own the modes move it from socket to socket (ApplyMode).
+  listener = BindTo(port, ownPort);
+  StartListening(listener.get(), SOMAXCONN);
+  port = PortOf(listener.get());
 }
 
 void FakeGateway::State::Wake() {
@@ -38,12 +40,23 @@ void FakeGateway::State::ChangeMode(Mode mode) {
 }
 
 void FakeGateway::State::ApplyMode(Mode mode) {
+  // On a port of its own the next socket is bound before the last one closes: no
+  // other socket on the machine can take the port while its mode changes. A fixed
+  // port (the built-in endpoint's) is not shared: its tests take turns by a lock.
+  Fd next = ownPort ? BindTo(port, true) : Fd();
   listener.Reset();
+  held.Reset();
   fillers.clear();
-  if (mode == Mode::kListening) listener = ListenOn(port, SOMAXCONN);
+  if (!next.open()) next = BindTo(port, false);
+  if (mode == Mode::kRefusing) held = std::move(next);  // bound, not listening: every connect is refused
+  if (mode == Mode::kListening) {
+    StartListening(next.get(), SOMAXCONN);
+    listener = std::move(next);
+  }
   if (mode == Mode::kStalled) {
     // A backlog of one, filled and never accepted: the kernel then drops new handshakes.
-    listener = ListenOn(port, 0);
+    StartListening(next.get(), 0);
+    listener = std::move(next);
     fillers.push_back(ConnectTo(port, true));
     fillers.push_back(ConnectTo(port, false));
   }

@@ -68,6 +68,7 @@ struct FakeGateway::State {
 
   // Owned by the acceptor thread.
   Fd listener;
+  Fd held;  // while refusing: the port, bound and not listening
   Fd control;
   std::vector<Fd> fillers;
   std::list<std::unique_ptr<Connection>> connections;
