@@ -2,8 +2,19 @@
 # Builds every target and runs every test: the native suite and the real 32-bit
 # and 64-bit Mivora.dll under Wine. Exits non-zero on any failure. MIVORA_JOBS
 # bounds the build and test jobs (default: the number of processors).
+#   scripts/test.sh                  every leg (what CI runs)
+#   scripts/test.sh native win32     only the named legs, the checks before them too
 set -euo pipefail
 cd "$(dirname "$0")/.."
+all_presets=(native native-asan win32 win64)
+for wanted in "$@"; do
+  [[ " ${all_presets[*]} " == *" $wanted "* ]] || {
+    echo "test.sh: no leg '$wanted' (legs: ${all_presets[*]})" >&2
+    exit 2
+  }
+done
+# A leg runs when no leg is named or when it is one of those named.
+chosen() { [ $# -eq 1 ] || [[ " ${*:2} " == *" $1 "* ]]; }
 scripts/setup.sh
 
 echo "=== formatting and names"
@@ -13,10 +24,10 @@ echo "=== generated files"
 scripts/check-generated.sh
 
 jobs=${MIVORA_JOBS:-$(nproc)}
-# The test builds talk to fake gateways on loopback. Each test preset has its port
-# in CMakePresets.json (native the lowest); MIVORA_TEST_PORT moves them all, so
-# checkouts that test at the same time each use their own (their builds give out
-# the ports just above, tests/CMakeLists.txt).
+# The test builds talk to fake gateways on loopback, on free ports of their own but
+# for the tests of the built-in endpoint. Each test preset has that port in
+# CMakePresets.json (native the lowest); MIVORA_TEST_PORT moves them all, so
+# checkouts that test at the same time each use their own.
 preset_port() { cmake --preset "$1" -N | sed -n 's/^ *MIVORA_GATEWAY_PORT="\([0-9]*\)"$/\1/p'; }
 lowest=$(preset_port native)
 test_port=$((${MIVORA_TEST_PORT:-$lowest}))
@@ -25,8 +36,13 @@ status=0
 # Wine suites take longest and mostly wait (on wineserver and loopback, not on the
 # processor), so they start early and the native trees build beside them; the
 # native suite, the shortest, last.
-presets=(native native-asan win32 win64)
-build_order=(win32 win64 native-asan native)
+presets=() build_order=()
+for preset in "${all_presets[@]}"; do
+  if chosen "$preset" "$@"; then presets+=("$preset"); fi
+done
+for preset in win32 win64 native-asan native; do
+  if chosen "$preset" "$@"; then build_order+=("$preset"); fi
+done
 # Each tree's tests run while the next tree builds. Each suite's output goes to a
 # log, printed in order once all have ended.
 logs=$(mktemp -d)
@@ -37,7 +53,7 @@ declare -A tests_pid=()
 for preset in "${build_order[@]}"; do
   port=$((test_port + $(preset_port "$preset") - lowest))
   # A Wine test spends its time waiting, so a Wine suite runs more tests side by
-  # side than there are jobs; the tests that share a port or the Wine prefix's
+  # side than there are jobs; the tests that share the built-in port or the Wine prefix's
   # trust store take turns by their ctest locks whatever the number.
   test_jobs=$jobs
   [[ $preset != win* ]] || test_jobs=$((jobs * 3))

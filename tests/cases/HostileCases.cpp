@@ -50,17 +50,17 @@ std::string Shown(const Outcome& outcome) {
 
 void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
   harness.WriteIni(fixtures::kIni);
-  const Outcome resetOutcome{0, Failed(u"Socket Error # 10054\r\nConnection reset by peer.")};
-  const Outcome closedOutcome{0, Failed(u"Connection Closed Gracefully.")};
+  const Outcome resetOutcome{0, Failed(fixtures::kResetByPeer)};
+  const Outcome closedOutcome{0, Failed(fixtures::kClosedGracefully)};
   // A reset, or what the same reset gives when it is seen as a close.
   const auto resetOr = [&](const Outcome& seenAsClose) {
     return reset == ResetSeenAs::kReset ? std::vector<Outcome>{resetOutcome}
                                         : std::vector<Outcome>{seenAsClose, resetOutcome};
   };
-  const Outcome bodyTooLarge{0, Failed(u"Max body size exceeded.")};
-  const Outcome badChunkSize{0, Failed(u"Invalid chunk size.")};
-  const Outcome lineTooLong{0, Failed(u"Max line length exceeded.")};
-  const Outcome tooManyHeaders{0, Failed(u"Max header count exceeded.")};
+  const Outcome bodyTooLarge{0, Failed(fixtures::kMaxBodySize)};
+  const Outcome badChunkSize{0, Failed(fixtures::kInvalidChunkSize)};
+  const Outcome lineTooLong{0, Failed(fixtures::kMaxLineLength)};
+  const Outcome tooManyHeaders{0, Failed(fixtures::kMaxHeaderCount)};
   const Outcome accepted{1, u"12345"};
 
   const Case cases[] = {
@@ -86,7 +86,7 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
       {"empty chunk size", Script::Reply(kChunked + "\r\n12345\r\n0\r\n\r\n"), {badChunkSize}},
       {"chunk without its line end",
        Script::Reply(kChunked + "5\r\n12345XX0\r\n\r\n"),
-       {{0, Failed(u"Invalid chunk data.")}}},
+       {{0, Failed(fixtures::kInvalidChunkData)}}},
       // Content-Length: negative reads to the close; huge is a length the close comes short of; never
       // more than the limit.
       {"negative length, endless body",
@@ -125,10 +125,10 @@ void CheckHostileGateways(Harness& harness, ResetSeenAs reset) {
       // Endless one-byte chunks reach the body limit only after 6 MiB of chunk lines:
       // a sanitized build takes a sixth of the read timeout to parse them, too near it
       // to be sure which comes first. Shown in memory, where no clock runs
-      // (HttpReplyLimitsTest); chunks of ten bytes come through the socket in the send
+      // (ReplyLimitsTest); chunks of ten bytes come through the socket in the send
       // cases ("endless chunked body").
-      // A gateway that takes the connection and never reads the request.
-      {"accepts and never reads", Script().NoRead().Pause(60000), {{0, Failed(u"Read timed out.")}}},
+      // A gateway that takes the connection and never reads the request (one that also
+      // never answers can end only by the read timeout: CheckTimeouts, SendCases.cpp).
       {"accepts and closes unread", Script().NoRead().Close(), {closedOutcome, resetOutcome}},
   };
 

@@ -7,6 +7,7 @@
 
 #include "fake_gateway/Script.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/ReplyCodeTexts.h"
 #include "http/Limits.h"
 #include "text/Charsets.h"
 
@@ -14,7 +15,9 @@ using fake_gateway::Script;
 using fixtures::Failed;
 using fixtures::kIni;
 using fixtures::kNumber;
+using fixtures::kUnexpected;
 using fixtures::Repeat;
+using fixtures::TextOfCode;
 
 namespace cases {
 namespace {
@@ -129,21 +132,12 @@ void CheckReplies(Harness& harness) {
       {"five digits", Script::Http("200 OK", "12345"), 1, u"12345"},
       {"blanks kept", Script::Http("200 OK", " 123 "), 1, u" 123 "},
       {"-10 is three units", Script::Http("200 OK", "-10"), 1, u"-10"},
-      {"ok is too short", Script::Http("200 OK", "ok"), 0, u"Erro inesperado"},
-      {"empty 200", Script::Http("200 OK", ""), 0, u"Erro inesperado"},
-      {"204", Script::Reply("HTTP/1.1 204 No Content\r\n\r\n"), 0, u"Erro inesperado"},
-      {"-2", Script::Http("200 OK", "-2"), 0, u"Formato de número móvel de destinatário inválido."},
-      {"-3", Script::Http("200 OK", "-3"), 0, u"Texto da mensagem está vazio."},
-      {"-4", Script::Http("200 OK", "-4"), 0, u"Número móvel inválido ou não suportado pelo sistema."},
-      {"-5", Script::Http("200 OK", "-5"), 0, u"Sistema indisponível tente novamente mais tarde."},
-      {"-7", Script::Http("200 OK", "-7"), 0, u"Crédito insuficiente para realizar o envio."},
-      {"-8", Script::Http("200 OK", "-8"), 0, u"Usuário ou senha inválidos."},
-      {"-9", Script::Http("200 OK", "-9"), 0, u"Data ou hora de agendamento inválidos."},
-      {"-2 with a line break", Script::Http("200 OK", "-2\r\n"), 0, u"Erro inesperado"},
-      {"-8 after a blank", Script::Http("200 OK", " -8"), 0, u"Erro inesperado"},
-      {"-1 unknown", Script::Http("200 OK", "-1"), 0, u"Erro inesperado"},
-      {"-6 unknown", Script::Http("200 OK", "-6"), 0, u"Erro inesperado"},
-      {"0 unknown", Script::Http("200 OK", "0"), 0, u"Erro inesperado"},
+      {"ok is too short", Script::Http("200 OK", "ok"), 0, kUnexpected},
+      {"empty 200", Script::Http("200 OK", ""), 0, kUnexpected},
+      {"204", Script::Reply("HTTP/1.1 204 No Content\r\n\r\n"), 0, kUnexpected},
+      {"-2 with a line break", Script::Http("200 OK", "-2\r\n"), 0, kUnexpected},
+      {"-8 after a blank", Script::Http("200 OK", " -8"), 0, kUnexpected},
+      {"0 unknown", Script::Http("200 OK", "0"), 0, kUnexpected},
       {"404 as sent", Script::Http("404 Not Found", "<html>no</html>"), 0, Failed(u"HTTP/1.1 404 Not Found")},
       {"odd status line kept whole", Script::Reply("HTTP/1.0 404  Nada aqui \r\nContent-Length: 0\r\n\r\n"), 0,
        Failed(u"HTTP/1.0 404  Nada aqui ")},
@@ -197,8 +191,8 @@ void CheckReplies(Harness& harness) {
                     "Content-Type: text/plain; charset=utf-8\r\n"),
        1, u"123"},
       {"BOM before a refusal", Script::Http("200 OK", "\xEF\xBB\xBF-8", "Content-Type: text/plain; charset=utf-8\r\n"),
-       0, u"Usuário ou senha inválidos."},
-      {"BOM before a refusal, no charset", Script::Http("200 OK", "\xEF\xBB\xBF-8"), 0, u"Usuário ou senha inválidos."},
+       0, TextOfCode("-8")},
+      {"BOM before a refusal, no charset", Script::Http("200 OK", "\xEF\xBB\xBF-8"), 0, TextOfCode("-8")},
       {"BOM before a message id, windows-1252",
        Script::Http("200 OK",
                     "\xEF\xBB\xBF"
@@ -254,6 +248,11 @@ void CheckReplies(Harness& harness) {
     SCOPED_TRACE(c.name);
     Expect(harness, c.script, u"oi", c.result, c.text);
   }
+  // Every short code, known or not, as fixtures/ReplyCodeTexts.h lists it.
+  for (const fixtures::CodeText& code : fixtures::kCodeTexts) {
+    SCOPED_TRACE(code.code);
+    Expect(harness, Script::Http("200 OK", std::string(code.code)), u"oi", 0, code.text);
+  }
 
   {
     // A PHP script and a file it includes, each saved with a mark, send one apiece:
@@ -262,7 +261,7 @@ void CheckReplies(Harness& harness) {
     const struct {
       const char* code;
       std::u16string text;
-    } refusals[] = {{"-8", u"Usuário ou senha inválidos."}, {"-7", u"Crédito insuficiente para realizar o envio."}};
+    } refusals[] = {{"-8", TextOfCode("-8")}, {"-7", TextOfCode("-7")}};
     for (const char* contentType :
          {"Content-Type: text/plain; charset=utf-8\r\n", "Content-Type: text/html; charset=iso-8859-1\r\n", ""}) {
       for (const int marks : {2, 3}) {
@@ -278,7 +277,7 @@ void CheckReplies(Harness& harness) {
                                         : u"12\u00EF\u00BB\u00BF345";
       Expect(harness, Script::Http("200 OK", mark + mark + "12" + mark + "345", contentType), u"oi", 1, inside);
       SCOPED_TRACE(std::string("only marks, ") + contentType);
-      Expect(harness, Script::Http("200 OK", Repeat(mark, 3), contentType), u"oi", 0, u"Erro inesperado");
+      Expect(harness, Script::Http("200 OK", Repeat(mark, 3), contentType), u"oi", 0, kUnexpected);
     }
   }
 
@@ -301,53 +300,52 @@ void CheckBrokenExchanges(Harness& harness) {
   };
   const std::string ok = "HTTP/1.1 200 OK\r\n";
   const Case cases[] = {
-      {"closed before any reply", Script().Close(), u"Connection Closed Gracefully."},
-      {"closed inside the status line", Script::Reply("HTTP/1.1 200"), u"Connection Closed Gracefully."},
-      {"closed inside the headers", Script::Reply(ok + "Content-Length: 5\r\n"), u"Connection Closed Gracefully."},
+      {"closed before any reply", Script().Close(), fixtures::kClosedGracefully},
+      {"closed inside the status line", Script::Reply("HTTP/1.1 200"), fixtures::kClosedGracefully},
+      {"closed inside the headers", Script::Reply(ok + "Content-Length: 5\r\n"), fixtures::kClosedGracefully},
       {"closed inside a chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12"),
-       u"Connection Closed Gracefully."},
+       fixtures::kClosedGracefully},
       {"closed before the last chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n"),
-       u"Connection Closed Gracefully."},
+       fixtures::kClosedGracefully},
       // What came of a Content-Length body is part of a message id or a code.
       {"closed short of Content-Length", Script::Reply(ok + "Content-Length: 50\r\n\r\nID1481"),
-       u"Connection Closed Gracefully."},
+       fixtures::kClosedGracefully},
       {"closed short of Content-Length, a code so far", Script::Reply(ok + "Content-Length: 5\r\n\r\n-2"),
-       u"Connection Closed Gracefully."},
-      {"closed after interim replies", Script::Reply("HTTP/1.1 103 Early Hints\r\n\r\n"),
-       u"Connection Closed Gracefully."},
+       fixtures::kClosedGracefully},
+      {"closed after interim replies", Script::Reply("HTTP/1.1 103 Early Hints\r\n\r\n"), fixtures::kClosedGracefully},
       {"over-long status line", Script::Reply("HTTP/1.1 200 " + std::string(kOverLine, 'a') + "\r\n\r\n"),
-       u"Max line length exceeded."},
+       fixtures::kMaxLineLength},
       {"over-long header line", Script::Reply(ok + "X-Long: " + std::string(kOverLine, 'b') + "\r\n\r\n"),
-       u"Max line length exceeded."},
+       fixtures::kMaxLineLength},
       {"over-long chunk-size line",
        Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n1" + std::string(kOverLine, ' ') + "\r\n"),
-       u"Max line length exceeded."},
+       fixtures::kMaxLineLength},
       {"too many header lines", Script::Reply(ok + Repeat("X-A: b\r\n", http::kMaxHeaderLines + 20) + "\r\n"),
-       u"Max header count exceeded."},
+       fixtures::kMaxHeaderCount},
       {"header block too large",
        Script::Reply(
            ok + Repeat("X-B: " + std::string(kFullLine, 'c') + "\r\n", http::kMaxHeaderBytes / kFullLine + 1) + "\r\n"),
-       u"Max header size exceeded."},
-      {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), u"Max header count exceeded."},
-      {"endless interim replies", Script().Repeat("HTTP/1.1 100 Continue\r\n\r\n"), u"Max header count exceeded."},
-      {"endless early hints", Script().Repeat("HTTP/1.1 103 Early Hints\r\n\r\n"), u"Max header count exceeded."},
-      {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), u"Max body size exceeded."},
+       fixtures::kMaxHeaderSize},
+      {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), fixtures::kMaxHeaderCount},
+      {"endless interim replies", Script().Repeat("HTTP/1.1 100 Continue\r\n\r\n"), fixtures::kMaxHeaderCount},
+      {"endless early hints", Script().Repeat("HTTP/1.1 103 Early Hints\r\n\r\n"), fixtures::kMaxHeaderCount},
+      {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), fixtures::kMaxBodySize},
       {"endless chunked body", Script().Send(ok + "Transfer-Encoding: chunked\r\n\r\n").Repeat("A\r\n0123456789\r\n"),
-       u"Max body size exceeded."},
+       fixtures::kMaxBodySize},
       {"announced body too large",
        Script()
            .Send(ok + "Content-Length: " + std::to_string(http::kMaxBodyBytes * 5) + "\r\n\r\n")
            .Repeat("0123456789"),
-       u"Max body size exceeded."},
-      {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"), u"Invalid chunk size."},
+       fixtures::kMaxBodySize},
+      {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"), fixtures::kInvalidChunkSize},
       {"chunk data longer than its size",
-       Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n3\r\n123456\r\n0\r\n\r\n"), u"Invalid chunk data."},
+       Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n3\r\n123456\r\n0\r\n\r\n"), fixtures::kInvalidChunkData},
       {"two Content-Length fields that differ",
        Script::Reply(ok + "Content-Length: 3\r\nContent-Length: 5\r\n\r\n12345"), u"Conflicting Content-Length."},
       {"Content-Length list that differs", Script::Reply(ok + "Content-Length: 5, 3\r\n\r\n12345"),
        u"Conflicting Content-Length."},
-      {"only empty lines, then the close", Script::Reply("\r\n\r\n\r\n"), u"Connection Closed Gracefully."},
-      {"endless empty lines", Script().Repeat("\r\n"), u"Max header count exceeded."},
+      {"only empty lines, then the close", Script::Reply("\r\n\r\n\r\n"), fixtures::kClosedGracefully},
+      {"endless empty lines", Script().Repeat("\r\n"), fixtures::kMaxHeaderCount},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,13 +353,12 @@ void CheckBrokenExchanges(Harness& harness) {
   }
 
   SCOPED_TRACE("refused");
-  ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Refuse,
-                 Failed(u"Socket Error # 10061\r\nConnection refused."));
+  ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Refuse, Failed(fixtures::kRefused));
 }
 
 void CheckReset(Harness& harness) {
   harness.WriteIni(kIni);
-  Expect(harness, Script().Reset(), u"oi", 0, Failed(u"Socket Error # 10054\r\nConnection reset by peer."));
+  Expect(harness, Script().Reset(), u"oi", 0, Failed(fixtures::kResetByPeer));
 }
 
 // These cases can end only by the timeout they wait for, so a short one through
@@ -370,7 +367,7 @@ void CheckTimeouts(Harness& harness) {
   harness.WriteIni(kIni + "[CONEXAO]\r\nTIMEOUT_RESPOSTA=300\r\n");
   {
     SCOPED_TRACE("never answers");
-    Expect(harness, Script().Hang(), u"oi", 0, Failed(u"Read timed out."));
+    Expect(harness, Script().Hang(), u"oi", 0, Failed(fixtures::kReadTimedOut));
   }
   {
     // A byte every 100 ms, never far off, but the reply would take longer than the
@@ -380,23 +377,32 @@ void CheckTimeouts(Harness& harness) {
     const std::string body = Repeat("1234567890", 70);
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     static_assert(std::chrono::milliseconds(100) * 700 > fake_gateway::kConnectionLifetime);
-    Expect(harness, Script().Drip(100, reply), u"oi", 0, Failed(u"Read timed out."));
+    Expect(harness, Script().Drip(100, reply), u"oi", 0, Failed(fixtures::kReadTimedOut));
+  }
+  {
+    // A gateway that takes the connection, never reads the request and never answers.
+    SCOPED_TRACE("accepts and never reads");
+    harness.Gateway().Clear();
+    harness.Gateway().Push(Script().NoRead().Pause(60000));
+    const Outcome outcome = harness.Send(kNumber, u"oi");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(Utf8(outcome.text), Utf8(Failed(fixtures::kReadTimedOut)));
   }
   {
     // The head and part of a Content-Length body, then nothing, the connection open:
     // the rest may still come, until the read timeout.
     SCOPED_TRACE("body short of its Content-Length, connection open");
     Expect(harness, Script().Send("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nID1481").Hang(), u"oi", 0,
-           Failed(u"Read timed out."));
+           Failed(fixtures::kReadTimedOut));
   }
   {
     SCOPED_TRACE("interim reply, then nothing");
-    Expect(harness, Script().Send("HTTP/1.1 102 Processing\r\n\r\n").Hang(), u"oi", 0, Failed(u"Read timed out."));
+    Expect(harness, Script().Send("HTTP/1.1 102 Processing\r\n\r\n").Hang(), u"oi", 0, Failed(fixtures::kReadTimedOut));
   }
   {
     SCOPED_TRACE("connect hangs");
     harness.WriteIni(kIni + "[CONEXAO]\r\nTIMEOUT_CONEXAO=300\r\n");
-    ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Stall, Failed(u"Connect timed out."));
+    ExpectPortDown(harness, &fake_gateway::ScriptedGateway::Stall, Failed(fixtures::kConnectTimedOut));
   }
 }
 

@@ -10,22 +10,21 @@
 # installed with --no-index into a fresh venv of Debian's Python, and a program
 # sending through it to the simulator: accepted, a refusal, a cut reply, threads that
 # come and go.
-#   nuget-and-wheels-test.sh --work DIR --release DIR --simulator PROGRAM --port N
+#   nuget-and-wheels-test.sh --work DIR --release DIR --simulator PROGRAM
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-work="" release="" simulator="" port=""
+work="" release="" simulator=""
 while [ $# -gt 0 ]; do
   case $1 in
     --work) work=$2; shift 2 ;;
     --release) release=$2; shift 2 ;;
     --simulator) simulator=$2; shift 2 ;;
-    --port) port=$2; shift 2 ;;
     *) echo "nuget-and-wheels-test.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
-[ -n "$work" ] && [ -n "$release" ] && [ -n "$simulator" ] && [ -n "$port" ] ||
-  { echo "nuget-and-wheels-test.sh: --work, --release, --simulator and --port are needed" >&2; exit 2; }
+[ -n "$work" ] && [ -n "$release" ] && [ -n "$simulator" ] ||
+  { echo "nuget-and-wheels-test.sh: --work, --release and --simulator are needed" >&2; exit 2; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 python=/usr/bin/python3
 
@@ -48,14 +47,16 @@ nupkg=$dist/Mivora.$nuget_version.nupkg
 customer=$work/customer
 mkdir -p "$customer"
 cp "$repo/Mivora.ini.example" "$customer/Mivora.ini"
-printf '\r\n[CONEXAO]\r\nSERVIDOR=127.0.0.1:%s\r\n' "$port" >>"$customer/Mivora.ini"
+printf '\r\n[CONEXAO]\r\nSERVIDOR=\r\n' >>"$customer/Mivora.ini"
 
-# Runs a program from the customer's folder with the simulator answering; its
-# output is printed and kept in outcome.txt.
+# Runs a program from the customer's folder with the simulator answering on a free
+# port, which the simulator tells its command in MIVORA_TEST_SERVIDOR and the command
+# writes into SERVIDOR first; its output is printed and kept in outcome.txt.
 with_simulator() {
   set +e
-  (cd "$customer" && LC_ALL=C.UTF-8 "$simulator" --port "$port" --once -- bash -c '"$@" >outcome.txt' run "$@" \
-                       >simulator.txt)
+  (cd "$customer" && LC_ALL=C.UTF-8 "$simulator" --port 0 --once -- \
+     bash -c 'sed -i "s/^SERVIDOR=.*\$/SERVIDOR=$MIVORA_TEST_SERVIDOR\r/" Mivora.ini && "$@" >outcome.txt' run "$@" \
+       >simulator.txt)
   local status=$?
   set -e
   cat "$customer/outcome.txt"

@@ -17,24 +17,23 @@
 # built-in gateway and waits are those of cmake/Settings.cmake; a second build of
 # every package from other build folders is byte-identical. (The NuGet package and
 # the wheels are used as their users use them in nuget-and-wheels-test.sh.)
-#   package-test.sh --work DIR --release DIR --simulator PROGRAM --port N [--fpc FPC-WIN] [--fpc-bits 32|64]
+#   package-test.sh --work DIR --release DIR --simulator PROGRAM [--fpc FPC-WIN] [--fpc-bits 32|64]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-work="" release="" simulator="" port="" fpc="" fpc_bits=32
+work="" release="" simulator="" fpc="" fpc_bits=32
 while [ $# -gt 0 ]; do
   case $1 in
     --work) work=$2; shift 2 ;;
     --release) release=$2; shift 2 ;;
     --simulator) simulator=$2; shift 2 ;;
-    --port) port=$2; shift 2 ;;
     --fpc) fpc=$2; shift 2 ;;
     --fpc-bits) fpc_bits=$2; shift 2 ;;
     *) echo "package-test.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
-[ -n "$work" ] && [ -n "$release" ] && [ -n "$simulator" ] && [ -n "$port" ] ||
-  { echo "package-test.sh: --work, --release, --simulator and --port are needed" >&2; exit 2; }
+[ -n "$work" ] && [ -n "$release" ] && [ -n "$simulator" ] ||
+  { echo "package-test.sh: --work, --release and --simulator are needed" >&2; exit 2; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 rm -rf "$work/unpacked" "$work/dist"
@@ -98,7 +97,14 @@ bash "$here/check-dll.sh" --allowed "$here/allowed-imports.txt" --max-bytes $((2
 folder=$work/unpacked/customer
 mkdir -p "$folder"
 cp "$root/Mivora.ini.example" "$folder/Mivora.ini"
-printf '\r\n[CONEXAO]\r\nSERVIDOR=127.0.0.1:%s\r\n' "$port" >>"$folder/Mivora.ini"
+printf '\r\n[CONEXAO]\r\nSERVIDOR=\r\n' >>"$folder/Mivora.ini"
+# The simulator takes a free port and tells its command in MIVORA_TEST_SERVIDOR;
+# the command first writes it into SERVIDOR, as the customer would.
+with_servidor() {
+  sed -i "s/^SERVIDOR=.*\$/SERVIDOR=$MIVORA_TEST_SERVIDOR\r/" Mivora.ini
+  "$@"
+}
+export -f with_servidor
 sendsms=$root/win32/sendsms.exe
 wine=$repo/scripts/wine-run.sh
 cd "$folder"
@@ -113,16 +119,17 @@ grep -qxF "  built in: $builtin" version.txt || fail "built-in gateway and waits
 
 echo "=== sendsms.exe --check, the simulator listening"
 set +e
-"$simulator" --port "$port" --once -- "$wine" "$sendsms" --check >check.txt
+"$simulator" --port 0 --once -- bash -c 'with_servidor "$@"' check "$wine" "$sendsms" --check >check.txt
 status=$?
 set -e
 tr -d '\r' <check.txt
 [ $status -eq 0 ] || fail "--check exit status $status"
+port=$(sed -n 's|^mivora-simulator: listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' check.txt)
 grep -qF "Gateway:          http://127.0.0.1:$port (from [CONEXAO] SERVIDOR)" check.txt || fail "--check gateway"
 
 echo "=== sendsms.exe 1199998888 \"Olá mundo\", the simulator answering"
 set +e
-LC_ALL=C.UTF-8 "$simulator" --port "$port" --once -- bash -c '"$@" >outcome.txt' sendsms "$wine" "$sendsms" \
+LC_ALL=C.UTF-8 "$simulator" --port 0 --once -- bash -c 'with_servidor "$@" >outcome.txt' sendsms "$wine" "$sendsms" \
   1199998888 "Olá mundo" >simulator.txt
 status=$?
 set -e
@@ -171,7 +178,7 @@ sends() {  # label wine-option program...
   local label=$1 bits=$2
   shift 2
   set +e
-  "$simulator" --port "$port" --once -- bash -c '"$@" >outcome.txt' sends "$wine" $bits "$@" \
+  "$simulator" --port 0 --once -- bash -c 'with_servidor "$@" >outcome.txt' sends "$wine" $bits "$@" \
     1199998888 "Olá mundo" >simulator.txt
   local status=$?
   set -e
@@ -203,7 +210,7 @@ snippet=$(awk '/^## Quick start/ { start = 1 } start && /^```c$/ { code = 1; nex
 i686-w64-mingw32-gcc -std=c11 -Wall -Wextra -Wpedantic -Werror -I"$root/include" quick-start.c \
   "$root/win32/Mivora.lib" -o "$root/win32/quick-start.exe" || fail "the quick start's call does not compile"
 set +e
-"$simulator" --port "$port" --once -- "$wine" "$root/win32/quick-start.exe" >simulator.txt
+"$simulator" --port 0 --once -- bash -c 'with_servidor "$@"' quick-start "$wine" "$root/win32/quick-start.exe" >simulator.txt
 status=$?
 set -e
 cat simulator.txt

@@ -2,6 +2,7 @@
 // The broken TLS servers every build checks, each by its front mode (TlsFront.h),
 // with the failure text the exchange ends with. None of them may see a request byte.
 #include <string_view>
+#include "fixtures/Fixtures.h"
 
 namespace tls_cases {
 
@@ -108,8 +109,8 @@ inline constexpr StreamCase kStreamCases[] = {
     {"close-delimited body, record cut", "cut-record", kToTheClose, kTruncated, ""},
     {"Content-Length body short, record cut", "cut-record", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n12345",
      kTruncated, ""},
-    {"renegotiated, same certificate", "renegotiate", kSized, u"", "12345", u"Read timed out."},
-    {"renegotiated to another certificate", "renegotiate-other", kSized, kWrongName, "", u"Read timed out."},
+    {"renegotiated, same certificate", "renegotiate", kSized, u"", "12345", fixtures::kReadTimedOut},
+    {"renegotiated to another certificate", "renegotiate-other", kSized, kWrongName, "", fixtures::kReadTimedOut},
 };
 
 struct RefusedServer {
@@ -126,7 +127,7 @@ inline constexpr RefusedServer kRefusedServers[] = {
     {"plain-http", u"TLS: the server answered in plain HTTP."},
     {"close-in-handshake", u"TLS: the server closed the connection during the handshake."},
     // Bounded by the connect timeout, which covers the handshake.
-    {"stall-handshake", u"Connect timed out."},
+    {"stall-handshake", fixtures::kConnectTimedOut},
 };
 
 }  // namespace tls_cases

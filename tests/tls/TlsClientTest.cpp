@@ -16,6 +16,7 @@
 #include "text/Charsets.h"
 #include "tls/TlsCases.h"
 #include "tls/TlsFront.h"
+#include "tls/TlsReplyCases.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const std::string kTarget = "/api/Mivora/?usuario=loja1&senha=segredo&de=Loja&pa
 class HttpsClient : public ::testing::Test {
  protected:
   http::Endpoint Endpoint(http::Scheme scheme, std::string_view host) const {
-    return {std::string(host), scheme == http::Scheme::kHttps ? kTlsPort : kGatewayPort, 2000, 3000, scheme};
+    return {std::string(host), scheme == http::Scheme::kHttps ? kTlsPort : gateway.port(), 2000, 3000, scheme};
   }
 
   // The reply body, or the failure text.
@@ -50,10 +51,9 @@ class HttpsClient : public ::testing::Test {
     return Get(http::Scheme::kHttps, kTarget, host);
   }
 
-  static constexpr std::uint16_t kGatewayPort = MIVORA_GATEWAY_PORT;
   static constexpr std::uint16_t kTlsPort = MIVORA_TLS_TEST_PORT;
-  fake_gateway::FakeGateway gateway{kGatewayPort};
-  tls_front::TlsFront front{kTlsPort, kGatewayPort, MIVORA_TLS_TEST_CERTS};
+  fake_gateway::FakeGateway gateway{0};
+  tls_front::TlsFront front{kTlsPort, gateway.port(), MIVORA_TLS_TEST_CERTS};
 };
 
 TEST_F(HttpsClient, SameRequestBytesAsPlainHttp) {
@@ -80,32 +80,12 @@ TEST_F(HttpsClient, BrokenServersEndBeforeTheRequest) {
   EXPECT_EQ(Expect("valid", Script::Http("200 OK", "12345")), "12345");
 }
 
+// The shared table of replies inside TLS (TlsReplyCases.h), also run through the DLLs.
 TEST_F(HttpsClient, RepliesInsideTlsAsOverPlainHttp) {
-  const std::string ok = "HTTP/1.1 200 OK\r\n";
-  struct Case {
-    const char* name;
-    Script script;
-    std::string outcome;
-  };
-  const Case cases[] = {
-      {"chunked", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n3\r\n123\r\n2\r\n45\r\n0\r\n\r\n"), "12345"},
-      {"close-delimited", Script::Reply(ok + "\r\n12345\r\n"), "12345\r\n"},
-      {"404", Script::Http("404 Not Found", "<html>no</html>"), "failure: HTTP/1.1 404 Not Found"},
-      {"closed before any reply", Script().Close(), "failure: Connection Closed Gracefully."},
-      {"closed inside the headers", Script::Reply(ok + "Content-Length: 5\r\n"),
-       "failure: Connection Closed Gracefully."},
-      {"over-long header line",
-       Script::Reply(ok + "X-Long: " + std::string(http::kMaxLineLength + 616, 'b') + "\r\n\r\n"),
-       "failure: Max line length exceeded."},
-      {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), "failure: Max body size exceeded."},
-      {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"),
-       "failure: Invalid chunk size."},
-      {"reset", Script().Reset(), "failure: Socket Error # 10054\r\nConnection reset by peer."},
-      {"never answers", Script().Hang(), "failure: Read timed out."},
-  };
-  for (const Case& c : cases) {
+  for (const tls_cases::ReplyCase& c : tls_cases::RepliesInsideTls()) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Expect("valid", c.script), c.outcome);
+    const std::string expected = c.text.empty() ? c.body : "failure: " + text::EncodeUtf8(c.text);
+    EXPECT_EQ(Expect("valid", c.script), expected);
     EXPECT_EQ(gateway.Requests().size(), 1u);
   }
 }

@@ -16,6 +16,7 @@
 #include "http/Limits.h"
 #include "tls/FrontControl.h"
 #include "tls/TlsCases.h"
+#include "tls/TlsReplyCases.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ using fake_gateway::Script;
 
 constexpr std::u16string_view kNumber = u"1198765432";
 const std::string kIni = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=loja1\r\nSENHA=segredo\r\nFROM=Loja\r\n";
+// The built-in endpoint still, with a read timeout short beside the build's.
+const std::string kShortReadTimeoutIni = kIni + "[CONEXAO]\r\nTIMEOUT_RESPOSTA=300\r\n";
 
 std::size_t WorkingSet() {
   PROCESS_MEMORY_COUNTERS counters{};
@@ -30,7 +33,7 @@ std::size_t WorkingSet() {
   return counters.WorkingSetSize;
 }
 
-std::string Failed(std::u16string_view text) { return wine_host::Utf8(u"regSMS.Mivora: " + std::u16string(text)); }
+std::string Failed(std::u16string_view text) { return wine_host::Utf8(fixtures::Failed(text)); }
 
 class HttpsThroughDll : public ::testing::Test {
  protected:
@@ -47,7 +50,7 @@ class HttpsThroughDll : public ::testing::Test {
     return harness.Send(kNumber, u"oi");
   }
 
-  wine_host::WineHarness harness;
+  wine_host::WineHarness harness{wine_host::WineHarness::Reach::kTheBuiltInEndpoint};
 };
 
 TEST_F(HttpsThroughDll, RequestBytesInsideTls) { cases::CheckRequests(harness); }
@@ -67,36 +70,23 @@ TEST_F(HttpsThroughDll, BrokenServersEndBeforeTheRequest) {
   EXPECT_EQ(wine_host::Utf8(outcome.text), "12345");
 }
 
-TEST_F(HttpsThroughDll, HostileRepliesInsideTls) {
-  const std::string ok = "HTTP/1.1 200 OK\r\n";
-  struct Case {
-    const char* name;
-    Script script;
-    std::u16string text;
-  };
-  const Case cases[] = {
-      {"closed before any reply", Script().Close(), u"Connection Closed Gracefully."},
-      {"closed inside a chunk", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n12"),
-       u"Connection Closed Gracefully."},
-      {"over-long status line",
-       Script::Reply("HTTP/1.1 200 " + std::string(http::kMaxLineLength + 616, 'a') + "\r\n\r\n"),
-       u"Max line length exceeded."},
-      {"endless header lines", Script().Send(ok).Repeat("X-C: d\r\n"), u"Max header count exceeded."},
-      {"endless body", Script().Send(ok + "\r\n").Repeat("0123456789"), u"Max body size exceeded."},
-      {"bad chunk size", Script::Reply(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"), u"Invalid chunk size."},
-      {"never answers", Script().Hang(), u"Read timed out."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const cases::Outcome outcome = Send("valid", c.script);
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(wine_host::Utf8(outcome.text), Failed(c.text));
-    EXPECT_EQ(harness.Gateway().Requests().size(), 1u);
-  }
-}
-
 std::string Expected(std::u16string_view text, std::string_view body) {
   return text.empty() ? std::string(body) : Failed(text);
+}
+
+// The shared table of replies inside TLS (TlsReplyCases.h), also run natively. A
+// reply that ends only by the read timeout gets a short one through [CONEXAO].
+TEST_F(HttpsThroughDll, RepliesInsideTlsAsOverPlainHttp) {
+  for (const tls_cases::ReplyCase& c : tls_cases::RepliesInsideTls()) {
+    if (c.nativeOnly) continue;
+    SCOPED_TRACE(c.name);
+    harness.WriteIni(c.text == fixtures::kReadTimedOut ? kShortReadTimeoutIni : kIni);
+    const cases::Outcome outcome = Send("valid", c.script);
+    EXPECT_EQ(outcome.result, c.text.empty() ? 1 : 0);
+    EXPECT_EQ(wine_host::Utf8(outcome.text), Expected(c.text, c.body));
+    EXPECT_EQ(harness.Gateway().Requests().size(), 1u);
+  }
+  harness.WriteIni(kIni);
 }
 
 // The same certificates give the same verdicts as natively, SERVIDOR naming the
@@ -117,11 +107,14 @@ TEST_F(HttpsThroughDll, StreamEndsAfterTheHandshake) {
   for (const tls_cases::StreamCase& c : tls_cases::kStreamCases) {
     SCOPED_TRACE(c.name);
     const std::u16string_view text = c.wineText.empty() ? c.text : c.wineText;
+    // One that ends only by the read timeout under Wine gets a short one through [CONEXAO].
+    harness.WriteIni(text == fixtures::kReadTimedOut ? kShortReadTimeoutIni : kIni);
     const cases::Outcome outcome = Send(c.mode, Script::Reply(std::string(c.reply)));
     EXPECT_EQ(outcome.result, text.empty() ? 1 : 0);
     EXPECT_EQ(wine_host::Utf8(outcome.text), Expected(text, c.body));
     EXPECT_EQ(harness.Gateway().Requests().size(), 1u);
   }
+  harness.WriteIni(kIni);
 }
 
 // What the front saw of the session: the server name sent (none for an address) and

@@ -2,17 +2,21 @@
 //
 //   tls_front --port P --upstream U --certs DIR [--control-port C] [--mode NAME] -- COMMAND ARGS...
 //
-// Listens on 127.0.0.1:P for TLS, relays to 127.0.0.1:U, and takes MODE commands on
+// Listens on 127.0.0.1:P for TLS, relays to 127.0.0.1:U (U = 0: the port of the
+// fake gateway this runs under, from its MIVORA_TEST_SERVIDOR, which the command
+// then does not see: its gateway is this front), and takes MODE commands on
 // 127.0.0.1:C (any free port when absent), which the command finds in
 // MIVORA_TLS_FRONT_CONTROL. Starts in the mode NAME (TlsFront.h; default valid). Runs
 // the command and ends with its exit status.
 #include <signal.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "fake_gateway/ProgramOptions.h"
 #include "fake_gateway/RunCommand.h"
 #include "tls/FrontControl.h"
 #include "tls/TlsFront.h"
@@ -28,33 +32,21 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long port = -1;
-  long upstream = -1;
-  long controlPort = 0;
-  std::string certs;
+  const auto options =
+      fake_gateway::ParseOptions(argc, argv, {"--port", "--upstream", "--control-port", "--certs", "--mode"});
+  if (!options) return Usage();
+  const long port = options->Number("--port", -1);
+  long upstream = options->Number("--upstream", -1);
+  const long controlPort = options->Number("--control-port", 0);
+  const std::string certs = options->Text("--certs");
   tls_front::Mode mode = tls_front::Mode::kValid;
-  std::vector<char*> command;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      command.assign(argv + i + 1, argv + argc);
-      break;
-    }
-    if (i + 1 >= argc) return Usage();
-    const char* value = argv[++i];
-    if (arg == "--port") {
-      port = std::strtol(value, nullptr, 10);
-    } else if (arg == "--upstream") {
-      upstream = std::strtol(value, nullptr, 10);
-    } else if (arg == "--control-port") {
-      controlPort = std::strtol(value, nullptr, 10);
-    } else if (arg == "--certs") {
-      certs = value;
-    } else if (arg == "--mode") {
-      if (!tls_front::ParseMode(value, mode)) return Usage();
-    } else {
-      return Usage();
-    }
+  if (options->Has("--mode") && !tls_front::ParseMode(options->Text("--mode"), mode)) return Usage();
+  std::vector<char*> command = options->command;
+  if (upstream == 0) {
+    const char* server = std::getenv("MIVORA_TEST_SERVIDOR");
+    const char* colon = server == nullptr ? nullptr : std::strrchr(server, ':');
+    upstream = colon == nullptr ? -1 : std::strtol(colon + 1, nullptr, 10);
+    unsetenv("MIVORA_TEST_SERVIDOR");
   }
   if (port <= 0 || port > 65535 || upstream <= 0 || upstream > 65535 || controlPort < 0 || controlPort > 65535 ||
       certs.empty() || command.empty()) {

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ProgramOutput.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/ReplyCodeTexts.h"
 #include "mivora.h"
 #include "text/Charsets.h"
 
@@ -58,51 +61,82 @@ std::vector<std::string> RecordLines() {
   return lines;
 }
 
-const std::u16string kUnexpected = u"Erro inesperado";
-const std::u16string kReset = u"regSMS.Mivora: Socket Error # 10054\r\nConnection reset by peer.";
+const std::u16string kReset = fixtures::Failed(fixtures::kResetByPeer);
 
 // Wine reports a reset that comes while it waits for the reply as a close, now and
 // then (the hostile-gateway cases record the same); Windows and Linux say reset.
 bool SameOutcome(std::u16string_view actual, std::u16string_view expected) {
 #if defined(_WIN32)
-  if (expected == kReset && actual == u"regSMS.Mivora: Connection Closed Gracefully.") return true;
+  if (expected == kReset && actual == fixtures::Failed(fixtures::kClosedGracefully)) return true;
 #endif
   return actual == expected;
 }
 
 }  // namespace
 
+// While it lives, Mivora.ini (in the working folder) sets TIMEOUT_RESPOSTA=300 in
+// [CONEXAO]; the file as it was comes back afterwards.
+class ShortReadTimeout {
+ public:
+  explicit ShortReadTimeout(bool wanted) : wanted_(wanted) {
+    if (!wanted_) return;
+    std::ifstream in("Mivora.ini", std::ios::binary);
+    original_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string ini = original_;
+    const std::string line = "TIMEOUT_RESPOSTA=300\r\n";
+    const std::size_t section = ini.find("[CONEXAO]\r\n");
+    if (section == std::string::npos) {
+      if (!ini.empty() && ini.back() != '\n') ini += "\r\n";
+      ini += "[CONEXAO]\r\n" + line;
+    } else {
+      ini.insert(section + 11, line);
+    }
+    Write(ini);
+  }
+  ~ShortReadTimeout() {
+    if (wanted_) Write(original_);
+  }
+  ShortReadTimeout(const ShortReadTimeout&) = delete;
+  ShortReadTimeout& operator=(const ShortReadTimeout&) = delete;
+
+ private:
+  static void Write(const std::string& ini) { std::ofstream("Mivora.ini", std::ios::binary | std::ios::trunc) << ini; }
+  bool wanted_;
+  std::string original_;
+};
+
 // The simulator runs with --delay 200 --record record.jsonl and the account of Mivora.ini.
 TEST(MagicNumbers, EveryScenarioReachesTheHostAsItsOutcome) {
-  const struct {
+  struct Case {
     std::u16string number;
-    const char* scenario;
+    std::string scenario;
     std::int32_t result;
     std::u16string text;
-  } cases[] = {
-      {u"1190000000", "accept", 1, u"100001"},
-      {u"1190000001", "-1", 0, kUnexpected},
-      {u"1190000002", "-2", 0, u"Formato de número móvel de destinatário inválido."},
-      {u"1190000003", "-3", 0, u"Texto da mensagem está vazio."},
-      {u"1190000004", "-4", 0, u"Número móvel inválido ou não suportado pelo sistema."},
-      {u"1190000005", "-5", 0, u"Sistema indisponível tente novamente mais tarde."},
-      {u"1190000006", "-6", 0, kUnexpected},
-      {u"1190000007", "-7", 0, u"Crédito insuficiente para realizar o envio."},
-      {u"1190000008", "-8", 0, u"Usuário ou senha inválidos."},
-      {u"1190000009", "-9", 0, u"Data ou hora de agendamento inválidos."},
-      // Short beside the read timeout: the verdict does not depend on the machine's speed.
-      {u"1190000010", "delay", 1, u"100002"},
-      // Ends by the library's read timeout (10 s in test builds), whatever the machine.
-      {u"1190000011", "silent", 0, u"regSMS.Mivora: Read timed out."},
-      {u"1190000012", "reset", 0, kReset},
-      {u"1190000013", "cut-head", 0, u"regSMS.Mivora: Connection Closed Gracefully."},
-      // The gateway took the message (its id is 100003) and cut the reply short of its length.
-      {u"1190000014", "cut-body", 0, u"regSMS.Mivora: Connection Closed Gracefully."},
-      {u"1190000015", "http-500", 0, u"regSMS.Mivora: HTTP/1.1 500 Internal Server Error"},
-      {u"1190000016", "http-302", 0, u"regSMS.Mivora: HTTP/1.1 302 Found"},
-      {u"1199998888", "gateway", 1, u"100004"},  // an ordinary number: the gateway's rules
   };
+  std::vector<Case> cases = {{u"1190000000", "accept", 1, u"100001"}};
+  // 119000000N answers the code -N: each code's text as fixtures/ReplyCodeTexts.h lists it.
+  for (const fixtures::CodeText& code : fixtures::kCodeTexts) {
+    cases.push_back(
+        {u"119000000" + text::DecodeUtf8(code.code.substr(1)), std::string(code.code), 0, std::u16string(code.text)});
+  }
+  cases.insert(cases.end(),
+               {
+                   // Short beside the read timeout: the verdict does not depend on the machine's speed.
+                   {u"1190000010", "delay", 1, u"100002"},
+                   // Ends by the library's read timeout, whatever the machine (a short one, ShortReadTimeout).
+                   {u"1190000011", "silent", 0, fixtures::Failed(fixtures::kReadTimedOut)},
+                   {u"1190000012", "reset", 0, kReset},
+                   {u"1190000013", "cut-head", 0, fixtures::Failed(fixtures::kClosedGracefully)},
+                   // The gateway took the message (its id is 100003) and cut the reply short of its length.
+                   {u"1190000014", "cut-body", 0, fixtures::Failed(fixtures::kClosedGracefully)},
+                   {u"1190000015", "http-500", 0, u"regSMS.Mivora: HTTP/1.1 500 Internal Server Error"},
+                   {u"1190000016", "http-302", 0, u"regSMS.Mivora: HTTP/1.1 302 Found"},
+                   {u"1199998888", "gateway", 1, u"100004"},  // an ordinary number: the gateway's rules
+               });
   for (const auto& c : cases) {
+    // The silent scenario can end only by the read timeout: a short one through
+    // [CONEXAO] gives the same outcome without waiting for the build's.
+    const ShortReadTimeout shortWait(c.scenario == "silent");
     const Outcome outcome = Send(c.number);
     EXPECT_EQ(outcome.result, c.result) << c.scenario;
     EXPECT_TRUE(SameOutcome(outcome.text, c.text)) << c.scenario << ": " << text::EncodeUtf8(outcome.text);
@@ -111,13 +145,13 @@ TEST(MagicNumbers, EveryScenarioReachesTheHostAsItsOutcome) {
   // One line per request, in order, each naming its number and scenario; the
   // password never appears, only whether it matched.
   const std::vector<std::string> lines = RecordLines();
-  ASSERT_EQ(lines.size(), std::size(cases));
+  ASSERT_EQ(lines.size(), cases.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const auto& c = cases[i];
     EXPECT_EQ(line.rfind("{\"request\":" + std::to_string(i + 1) + ",", 0), 0u) << line;
     EXPECT_NE(line.find("\"para\":\"" + text::EncodeUtf8(c.number) + "\""), std::string::npos) << line;
-    EXPECT_NE(line.find("\"scenario\":\"" + std::string(c.scenario) + "\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"scenario\":\"" + c.scenario + "\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"senha\":\"***\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"senha_correct\":true"), std::string::npos) << line;
     EXPECT_NE(line.find("\"texto\":\"Pedido 4711 enviado\""), std::string::npos) << line;
@@ -131,11 +165,8 @@ TEST(Sequence, EachRequestTakesTheNextReplyThenTheGatewaysRulesReturn) {
     std::int32_t result;
     std::u16string text;
   } expected[] = {
-      {0, u"Sistema indisponível tente novamente mais tarde."},
-      {0, kReset},
-      {0, u"Sistema indisponível tente novamente mais tarde."},
-      {1, u"100001"},
-      {0, u"Usuário ou senha inválidos."},  // the sequence is over: a magic number again
+      {0, fixtures::TextOfCode("-5")}, {0, kReset}, {0, fixtures::TextOfCode("-5")}, {1, u"100001"},
+      {0, fixtures::TextOfCode("-8")},  // the sequence is over: a magic number again
   };
   const std::u16string numbers[] = {u"1199998888", u"1199998888", u"1199998888", u"1199998888", u"1190000008"};
   for (std::size_t i = 0; i < std::size(expected); ++i) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fixtures/Fixtures.h"
+#include "fixtures/ReplyCodeTexts.h"
 #include "gateway/regSMS.h"
 
 using namespace gateway;
@@ -14,7 +16,7 @@ TEST(ValidaTelefone, OnlyTheLengthCounts) {
     regSMS record;
     std::u16string retorno = u"old";
     EXPECT_EQ(record.ValidaTelefone(c.number, retorno), c.ok);
-    EXPECT_EQ(retorno, c.ok ? u"" : u"Número do celular inválido.");
+    EXPECT_EQ(retorno, c.ok ? u"" : fixtures::kInvalidNumber);
     EXPECT_EQ(record.Telefone, c.ok ? c.number : u"");
   }
 }
@@ -36,7 +38,7 @@ TEST(ValidaMensagem, TrimsLimitsAndTurnsSpacesIntoPlus) {
     regSMS record;
     std::u16string retorno = u"old";
     EXPECT_EQ(record.ValidaMensagem(c.message, retorno), c.ok);
-    EXPECT_EQ(retorno, c.ok ? u"" : u"Mensagem extensa. Máximo de 160 caracteres.");
+    EXPECT_EQ(retorno, c.ok ? u"" : fixtures::kMessageTooLong);
     EXPECT_EQ(record.Mensagem, c.stored);
   }
 }
@@ -49,8 +51,8 @@ TEST(TraduzErro, AKnownCodeAsReceivedAndEverythingElse) {
     std::u16string reply;
     std::u16string text;
   } cases[] = {
-      {u"-8", u"Usuário ou senha inválidos."}, {u"0", u"Erro inesperado"},   {u"", u"Erro inesperado"},
-      {u"-2\r\n", u"Erro inesperado"},         {u" -8", u"Erro inesperado"}, {u"ok", u"Erro inesperado"},
+      {u"-8", fixtures::TextOfCode("-8")}, {u"0", fixtures::kUnexpected},   {u"", fixtures::kUnexpected},
+      {u"-2\r\n", fixtures::kUnexpected},  {u" -8", fixtures::kUnexpected}, {u"ok", fixtures::kUnexpected},
   };
   const regSMS record;
   for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "fixtures/Fixtures.h"
 #include "gateway/Configuration.h"
 #include "gateway/IniFile.h"
 #include "gateway/regSMS.h"
@@ -21,9 +22,6 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
-
-const std::u16string kNoIniFileText = u"Arquivo Mivora.ini não existe.";
-const std::u16string kParametros = u"Erro no Mivora.ini. Parâmetros inválidos.";
 
 const std::string kAccount = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=loja\r\nSENHA=segredo\r\nFROM=Loja\r\n";
 
@@ -104,7 +102,7 @@ TEST_F(ConfigurationFile, OnlyARegularFileCounts) {
     EXPECT_EQ(outcome.ok, c.present);
     EXPECT_EQ(outcome.record.ComErro, !c.present);
     if (!c.present) {
-      EXPECT_EQ(outcome.retorno, kNoIniFileText);
+      EXPECT_EQ(outcome.retorno, fixtures::kNoIniFile);
     }
   }
 }
@@ -130,8 +128,8 @@ TEST_F(ConfigurationFile, ALargerFileIsReadUpToItsLastWholeLineWithinTheLimit) {
   } cases[] = {
       {"the account, then comments past the limit", kAccount + Comments(3 * kMaxIniFileBytes), u"", u"Loja"},
       {"exactly the limit, the last line without its end", exactly, u"", u"Loja"},
-      {"the account past the limit", Comments(kMaxIniFileBytes) + kAccount, kParametros, u""},
-      {"a line across the limit is not read", straddling, kParametros, u""},
+      {"the account past the limit", Comments(kMaxIniFileBytes) + kAccount, fixtures::kInvalidParameters, u""},
+      {"a line across the limit is not read", straddling, fixtures::kInvalidParameters, u""},
       {"UTF-16, the account, then comments past the limit", account16 + Utf16Le(Comments(kMaxIniFileBytes)), u"",
        u"Loja"},
       {"UTF-8 cut inside a letter", cutLetter, u"", u"f"},

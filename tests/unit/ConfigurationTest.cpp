@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "cases/ConfigurationCases.h"
 #include "fixtures/Fixtures.h"
 #include "gateway/Configuration.h"
 #include "gateway/regSMS.h"
@@ -16,10 +17,6 @@ using gateway::regSMS;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::u16string kNoIniFileText = u"Arquivo Mivora.ini não existe.";
-const std::u16string kParametros = u"Erro no Mivora.ini. Parâmetros inválidos.";
-const std::u16string kWrongTypeText = u"Tipo de arquivo INI inválido.";
 
 class LeConfiguracao : public ::testing::Test {
  protected:
@@ -45,33 +42,24 @@ class LeConfiguracao : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(LeConfiguracao, FailuresEndWithTheirMessage) {
-  const struct {
-    const char* name;
-    std::string file;  // empty: no file
-    std::u16string message;
-  } cases[] = {
-      {"no file", "", kNoIniFileText},
-      {"without [GERAL]", "[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
-      {"without TIPO", "[GERAL]\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
-      {"without LOGIN", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
-      {"without SENHA", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nFROM=f\r\n", kParametros},
-      {"without FROM", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\n", kParametros},
-      {"SENHA without \"=\"", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA\r\nFROM=f\r\n", kParametros},
-      {"empty file", "\xEF\xBB\xBF", kParametros},
-      {"type in lower case", Account("talviren", "u", "s", "f"), kWrongTypeText},
-      {"another type", Account("TALVIREN2", "u", "s", "f"), kWrongTypeText},
-      {"a missing key is found before a wrong type", "[GERAL]\r\nTIPO=x\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\n",
-       kParametros},
-  };
-  for (const auto& c : cases) {
+// The shared table of files (cases/ConfigurationCases.h), also run through the DLL.
+TEST_F(LeConfiguracao, EachFileFailsWithItsMessageOrGivesItsValues) {
+  for (const cases::ConfigurationCase& c : cases::ConfigurationCases()) {
     SCOPED_TRACE(c.name);
     fs::remove(dir_ / "Mivora.ini");
-    if (!c.file.empty()) Write(c.file);
+    if (c.file) Write(*c.file);
     const Result result = Read();
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.record.ComErro);
-    EXPECT_EQ(result.retorno, c.message);
+    if (!c.failure.empty()) {
+      EXPECT_FALSE(result.ok);
+      EXPECT_TRUE(result.record.ComErro);
+      EXPECT_EQ(result.retorno, c.failure);
+      continue;
+    }
+    EXPECT_TRUE(result.ok);
+    EXPECT_FALSE(result.record.ComErro);
+    EXPECT_EQ(result.record.Login, c.values.login);
+    EXPECT_EQ(result.record.Senha, c.values.senha);
+    EXPECT_EQ(result.record.From, c.values.from);
   }
 }
 
@@ -79,34 +67,7 @@ TEST_F(LeConfiguracao, ADirectoryNamedMivoraIniIsNoFile) {
   fs::create_directory(dir_ / "Mivora.ini");
   const Result result = Read();
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.retorno, kNoIniFileText);
-}
-
-TEST_F(LeConfiguracao, ValuesReachTheRecordAsRead) {
-  const struct {
-    const char* name;
-    std::string file;
-    std::u16string login, senha, from;
-  } cases[] = {
-      {"plain", Account("TALVIREN", "usuario", "segredo", "Loja"), u"usuario", u"segredo", u"Loja"},
-      {"type in blanks and tabs, empty SENHA", Account(" \t TALVIREN\t ", "u", "", "f"), u"u", u"", u"f"},
-      // The reader keeps what is inside quotes; the type test trims it, the account values stay as read.
-      {"quoted blanks", Account("\"\t TALVIREN \x01\"", "\" usu\xC3\xA1rio \"", "' a b '", "\"\""), u" usuário ",
-       u" a b ", u""},
-      {"values that contain erro", Account("TALVIREN", "ferro", "erro", "Terror"), u"ferro", u"erro", u"Terror"},
-      {"erro across two values", Account("TALVIREN", "usuer", "rota", "f"), u"usuer", u"rota", u"f"},
-      {"names in any letter case", "[geral]\ntipo=TALVIREN\n[login]\nLogin=u\nsenha=s\nfrom=f\n", u"u", u"s", u"f"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Write(c.file);
-    const Result result = Read();
-    EXPECT_TRUE(result.ok);
-    EXPECT_FALSE(result.record.ComErro);
-    EXPECT_EQ(result.record.Login, c.login);
-    EXPECT_EQ(result.record.Senha, c.senha);
-    EXPECT_EQ(result.record.From, c.from);
-  }
+  EXPECT_EQ(result.retorno, fixtures::kNoIniFile);
 }
 
 TEST_F(LeConfiguracao, ALongValueIsCutTo2047Units) {
@@ -122,9 +83,9 @@ TEST_F(LeConfiguracao, ALongValueIsCutTo2047Units) {
 
 TEST_F(LeConfiguracao, TheFileIsReadAnewOnEveryCall) {
   Write(Account("talviren", "u", "s", "f"));
-  EXPECT_EQ(Read().retorno, kWrongTypeText);
+  EXPECT_EQ(Read().retorno, fixtures::kWrongIniType);
   Write(Account("TALVIREN", "outro", "s", "f"));
   EXPECT_EQ(Read().record.Login, u"outro");
   fs::remove(dir_ / "Mivora.ini");
-  EXPECT_EQ(Read().retorno, kNoIniFileText);
+  EXPECT_EQ(Read().retorno, fixtures::kNoIniFile);
 }

@@ -6,6 +6,7 @@
 #include "boundary/HostString.h"
 #include "boundary/OutcomeTexts.h"
 #include "boundary/SendSMS.h"
+#include "fixtures/Fixtures.h"
 #include "fixtures/OutcomeTextsHeld.h"
 #include "harness/native/ScopedWorkDir.h"
 #include "mivora.h"
@@ -79,7 +80,7 @@ TEST(SendSMS, ResultIsZeroOrOneAndRetornoNeverEmpty) {
   char16_t* retorno = nullptr;
   mivora_char* number = mivora_make_textz(u"123");
   EXPECT_EQ(boundary::SendSMS(number, nullptr, &retorno), 0);
-  EXPECT_EQ(std::u16string(retorno), u"Número do celular inválido.");
+  EXPECT_EQ(std::u16string(retorno), fixtures::kInvalidNumber);
   mivora_free_text(number);
 }
 

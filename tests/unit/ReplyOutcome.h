@@ -2,6 +2,7 @@
 // The reply parser's verdict on bytes alone, as the reply tests compare it.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "fixtures/BytesSource.h"
@@ -13,6 +14,7 @@
 namespace reply_tests {
 
 inline const std::string kOk = "HTTP/1.1 200 OK\r\n";
+inline const std::string kChunked = kOk + "Transfer-Encoding: chunked\r\n\r\n";
 
 // The text, or "failure: " and the failure's message.
 inline std::string Outcome(http::ByteSource& source) {
@@ -29,6 +31,20 @@ inline void ExpectReply(const std::string& bytes, const std::string& expected) {
     SCOPED_TRACE("pieces of " + std::to_string(piece));
     http::BytesSource source(bytes, piece);
     EXPECT_EQ(Outcome(source), expected);
+  }
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::string expected;
+};
+
+// Each case as ExpectReply does it.
+inline void ExpectAll(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectReply(c.bytes, c.expected);
   }
 }
 

@@ -35,6 +35,14 @@ std::string EscapeMessageValue(std::u16string_view text) {
   return Field(BuildRequestTarget(record), "texto");
 }
 
+// The whole target of a record with this login and message.
+std::string TargetFor(std::u16string_view login, std::u16string_view text) {
+  regSMS record;
+  record.Login = login;
+  record.TrimmedMessage = text;
+  return BuildRequestTarget(record);
+}
+
 }  // namespace
 
 TEST(EscapeQueryValue, ReservedAndControlCodesAsHexEverythingElseKept) {
@@ -132,4 +140,11 @@ TEST(BuildRequestTarget, WhatIsLeftOutsideAsciiIsReducedOneByteEach) {
   const std::string target = BuildRequestTarget(record);
   EXPECT_EQ(target, "/api/Mivora/?usuario=&senha=&de=&para=&texto=acao%3F");
   for (const char byte : target) EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
+}
+
+TEST(RequestTarget, EveryBackslashAndItsLookAlikesArriveEscaped) {
+  // A fullwidth or small backslash reduces to "\" and is escaped as one: no value
+  // puts a backslash (or a "/" in its place) on the wire.
+  EXPECT_EQ(TargetFor(u"dom\\u\uFF3Cx\uFE68y", u"a\\b\uFF3Cc"),
+            "/api/Mivora/?usuario=dom%5Cu%5Cx%5Cy&senha=&de=&para=&texto=a%5Cb%5Cc");
 }

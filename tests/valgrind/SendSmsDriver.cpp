@@ -37,14 +37,13 @@ constexpr const char* kGoodIni = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=c
 const std::string kOk = "HTTP/1.1 200 OK\r\n";
 
 const Case kCases[] = {
-    {"short number", kGoodIni, u"12345", u"oi", std::nullopt, 0, u"Número do celular inválido."},
-    {"long message", kGoodIni, u"1198765432", std::u16string(161, u'a'), std::nullopt, 0,
-     u"Mensagem extensa. Máximo de 160 caracteres."},
-    {"no ini", nullptr, u"1198765432", u"oi", std::nullopt, 0, u"Arquivo Mivora.ini não existe."},
+    {"short number", kGoodIni, u"12345", u"oi", std::nullopt, 0, fixtures::kInvalidNumber},
+    {"long message", kGoodIni, u"1198765432", std::u16string(161, u'a'), std::nullopt, 0, fixtures::kMessageTooLong},
+    {"no ini", nullptr, u"1198765432", u"oi", std::nullopt, 0, fixtures::kNoIniFile},
     {"missing keys", "[GERAL]\r\nTIPO=TALVIREN\r\n", u"1198765432", u"oi", std::nullopt, 0,
      u"Erro no Mivora.ini. Parâmetros inválidos."},
     {"wrong type", "[GERAL]\r\nTIPO=OUTRO\r\n[LOGIN]\r\nLOGIN=a\r\nSENHA=b\r\nFROM=c\r\n", u"1198765432", u"oi",
-     std::nullopt, 0, u"Tipo de arquivo INI inválido."},
+     std::nullopt, 0, fixtures::kWrongIniType},
     {"accepted", kGoodIni, u"1198765432", u"Olá mundo & até #já", Script().Echo(), 1,
      u"usuario=conta&senha=s3nha&de=Loja&para=1198765432&texto=Ola+mundo+%26+ate+%23ja"},
     {"refused -3", kGoodIni, u"1198765432", u"", Script::Http("200 OK", "-3"), 0, u"Texto da mensagem está vazio."},
@@ -58,17 +57,17 @@ const Case kCases[] = {
      u"regSMS.Mivora: "},
     {"over-long line", kGoodIni, u"1198765432", u"oi",
      Script::Reply("HTTP/1.1 200 " + std::string(http::kMaxLineLength + 3616, 'x')), 0,
-     u"regSMS.Mivora: Max line length exceeded."},
+     fixtures::Failed(fixtures::kMaxLineLength)},
 };
 
 std::u16string TextOf(const mivora_char* text) {
   return text == nullptr ? std::u16string() : std::u16string(text, static_cast<std::size_t>(mivora_text_length(text)));
 }
 
-void WriteIni(const char* content) {
+void WriteIni(const char* content, const std::string& server) {
   std::filesystem::remove("Mivora.ini");
   if (content == nullptr) return;
-  std::ofstream("Mivora.ini", std::ios::binary) << fixtures::ForOwnGateway(content);
+  std::ofstream("Mivora.ini", std::ios::binary) << fixtures::ForGateway(content, server);
 }
 
 }  // namespace
@@ -81,11 +80,11 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   {
-    fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT));
+    fake_gateway::FakeGateway gateway(0);
     mivora_char* retorno = nullptr;  // reused across calls: the library releases what it handed out
     for (int i = 0; i < calls; ++i) {
       const Case& c = kCases[static_cast<std::size_t>(i) % std::size(kCases)];
-      WriteIni(c.ini);
+      WriteIni(c.ini, gateway.Server());
       gateway.Clear();
       if (c.reply) gateway.Push(*c.reply);
       mivora_char* number = mivora_make_text(c.number.data(), static_cast<std::int32_t>(c.number.size()));
@@ -102,7 +101,7 @@ int main(int argc, char** argv) {
       mivora_free_text(text);
     }
   }
-  WriteIni(nullptr);
+  WriteIni(nullptr, {});
   std::filesystem::remove(pattern);
   std::printf("%d calls, %d unexpected outcomes\n", calls, failures);
   return failures == 0 ? 0 : 1;

@@ -102,7 +102,8 @@ std::string HelpText() {
          "  --port N            listen on 127.0.0.1:N (default " +
          std::to_string(kDefaultPort) +
          ", the demo build's port,\n"
-         "                      or $MIVORA_SIMULATOR_PORT when set)\n"
+         "                      or $MIVORA_SIMULATOR_PORT when set; 0: any free port,\n"
+         "                      which a -- COMMAND finds in $MIVORA_TEST_SERVIDOR)\n"
          "  --user NAME         the account's user name (default demo)\n"
          "  --password PASS     the account's password (default demo)\n"
          "  --credit N          accept N messages, then answer -7 (default unlimited)\n"

@@ -96,7 +96,12 @@ int Serve(const Options& options, Responder& responder) {
   // With a command, the simulator serves every request until the command ends;
   // without one, until the count is reached (then later clients are refused).
   std::optional<RunningCommand> command;
-  if (!options.command.empty()) command.emplace(options.command);
+  if (!options.command.empty()) {
+    // On a free port (--port 0), the command is told which, for [CONEXAO] SERVIDOR.
+    if (options.port == 0)
+      SetCommandEnvironment("MIVORA_TEST_SERVIDOR", "127.0.0.1:" + std::to_string(service->port()));
+    command.emplace(options.command);
+  }
   const bool counting = !command && options.count;
   std::optional<int> status;
   while (!StopRequested()) {

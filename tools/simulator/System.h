@@ -18,6 +18,9 @@ void PrepareConsole();
 void CatchStopRequests();
 bool StopRequested();
 
+// A variable of the environment the command will be started with.
+void SetCommandEnvironment(const std::string& name, const std::string& value);
+
 // The command the simulator serves, started with the simulator's own standard input,
 // output and error; its sockets are not inherited.
 class RunningCommand {

@@ -15,16 +15,13 @@
 #include <utility>
 
 #include "Address.h"
+#include "SystemLookup.h"
 #include "platform/Clock.h"
 #include "unix/SocketIo.h"
 #include "unix/WinsockErrors.h"
 
 namespace platform {
 namespace {
-
-struct AddressListDeleter {
-  void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
 
 class Descriptor {
  public:
@@ -44,19 +41,10 @@ class Descriptor {
 }  // namespace
 
 Ipv4Address ResolveWithSystem(const std::string& host) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  const int resolved = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (resolved != 0) throw SocketError(ResolverNumber(resolved));
-  const std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
-  if (addresses == nullptr || addresses->ai_addr == nullptr) throw SocketError(11004);
-  Ipv4Address bytes;
-  std::copy_n(reinterpret_cast<const unsigned char*>(addresses->ai_addr) + offsetof(sockaddr_in, sin_addr),
-              bytes.size(), bytes.begin());
-  return bytes;
+  const auto lookup = [](const char* name, const addrinfo* hints, addrinfo** found) {
+    return getaddrinfo(name, nullptr, hints, found);
+  };
+  return FirstIpv4Address(host, lookup, ResolverNumber);
 }
 
 TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout)

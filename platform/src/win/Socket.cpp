@@ -10,15 +10,12 @@
 #include <utility>
 
 #include "Address.h"
+#include "SystemLookup.h"
 #include "platform/Clock.h"
 #include "win/SocketIo.h"
 
 namespace platform {
 namespace {
-
-struct AddressListDeleter {
-  void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
 
 class SocketHandle {
  public:
@@ -111,23 +108,15 @@ void StartSocketsOnce() { sockets.Start(); }
 
 Ipv4Address ResolveWithSystem(const std::string& host) {
   StartSocketsOnce();
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  int resolved = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (resolved == WSANOTINITIALISED) {
-    StartSocketsAgain();
-    resolved = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  }
-  if (resolved != 0) throw SocketError(resolved);  // already a Windows Sockets number
-  const std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
-  if (addresses == nullptr || addresses->ai_addr == nullptr) throw SocketError(WSANO_DATA);
-  Ipv4Address bytes;
-  std::copy_n(reinterpret_cast<const unsigned char*>(addresses->ai_addr) + offsetof(sockaddr_in, sin_addr),
-              bytes.size(), bytes.begin());
-  return bytes;
+  const auto lookup = [](const char* name, const addrinfo* hints, addrinfo** found) {
+    int resolved = getaddrinfo(name, nullptr, hints, found);
+    if (resolved == WSANOTINITIALISED) {
+      StartSocketsAgain();
+      resolved = getaddrinfo(name, nullptr, hints, found);
+    }
+    return resolved;
+  };
+  return FirstIpv4Address(host, lookup, [](int code) { return code; });  // already a Windows Sockets number
 }
 
 // For a name the resolver starts the socket library itself; the connection starts it in any case.

@@ -77,6 +77,7 @@ std::string FakeGateway::State::ControlReply(int fd) {
     }
     return "OK\n";
   }
+  if (verb == "SERVER") return "OK " + Server() + "\n";
   if (verb == "QUIT") {
     std::lock_guard lock(mutex);
     quit = true;

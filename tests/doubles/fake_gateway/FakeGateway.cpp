@@ -13,7 +13,7 @@
 
 namespace fake_gateway {
 
-FakeGateway::State::State(std::uint16_t p) : port(p) {
+FakeGateway::State::State(std::uint16_t p) : port(p), ownPort(p == 0) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe");
   stopRead = Fd(pipeFds[0]);
@@ -21,7 +21,10 @@ FakeGateway::State::State(std::uint16_t p) : port(p) {
   if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe");
   wakeRead = Fd(pipeFds[0]);
   wakeWrite = Fd(pipeFds[1]);
-  listener = ListenOn(port, SOMAXCONN);
+  // On a port of its own the modes move it from socket to socket (ApplyMode).
+  listener = BindTo(port, ownPort);
+  StartListening(listener.get(), SOMAXCONN);
+  port = PortOf(listener.get());
 }
 
 void FakeGateway::State::Wake() {
@@ -37,12 +40,23 @@ void FakeGateway::State::ChangeMode(Mode mode) {
 }
 
 void FakeGateway::State::ApplyMode(Mode mode) {
+  // On a port of its own the next socket is bound before the last one closes: no
+  // other socket on the machine can take the port while its mode changes. A fixed
+  // port (the built-in endpoint's) is not shared: its tests take turns by a lock.
+  Fd next = ownPort ? BindTo(port, true) : Fd();
   listener.Reset();
+  held.Reset();
   fillers.clear();
-  if (mode == Mode::kListening) listener = ListenOn(port, SOMAXCONN);
+  if (!next.open()) next = BindTo(port, false);
+  if (mode == Mode::kRefusing) held = std::move(next);  // bound, not listening: every connect is refused
+  if (mode == Mode::kListening) {
+    StartListening(next.get(), SOMAXCONN);
+    listener = std::move(next);
+  }
   if (mode == Mode::kStalled) {
     // A backlog of one, filled and never accepted: the kernel then drops new handshakes.
-    listener = ListenOn(port, 0);
+    StartListening(next.get(), 0);
+    listener = std::move(next);
     fillers.push_back(ConnectTo(port, true));
     fillers.push_back(ConnectTo(port, false));
   }
@@ -162,6 +176,10 @@ void FakeGateway::Stall() { state_->ChangeMode(State::Mode::kStalled); }
 void FakeGateway::Listen() { state_->ChangeMode(State::Mode::kListening); }
 
 std::uint16_t FakeGateway::controlPort() const { return state_->controlPort; }
+
+std::uint16_t FakeGateway::port() const { return state_->port; }
+
+std::string FakeGateway::Server() { return state_->Server(); }
 
 bool FakeGateway::WaitForQuit(std::chrono::seconds limit) {
   std::unique_lock lock(state_->mutex);

@@ -4,7 +4,7 @@
 // it is given (see Script.h), one per connection, each on its own thread.
 //
 // In-process use (native tests):
-//   fake_gateway::FakeGateway gateway(port);
+//   fake_gateway::FakeGateway gateway(0);  // any free port; Server() says which
 //   gateway.Push(fake_gateway::Script::Http("200 OK", "12345"));
 //   ... make the call ...;  gateway.Requests()[0] is the request head.
 // From another process (the Wine tests, load tests, a shell) through the control
@@ -12,6 +12,7 @@
 // answers "OK ..." or "ERR reason", then closes:
 //   PUSH <n>\n<n bytes of script text>     DEFAULT <n>\n<n bytes of script text>
 //   CLEAR\n   REFUSE\n   STALL\n   LISTEN\n   QUIT\n
+//   SERVER\n  ->  OK 127.0.0.1:<port>\n on a port of its own, OK \n on a fixed one
 //   REQUESTS\n  ->  OK <count>\n  then per connection <n>\n<n bytes>
 // The program (main.cpp) wraps this class; GatewayControl is the client side.
 #include <chrono>
@@ -27,8 +28,10 @@ namespace fake_gateway {
 
 class FakeGateway : public ScriptedGateway {
  public:
-  // Listens on 127.0.0.1:port, and for control commands on 127.0.0.1:*control
-  // when given (0: any free port). Throws std::runtime_error when a port is taken.
+  // Listens on 127.0.0.1:port (0: any free port, the gateway's own; the tests of the
+  // built-in endpoint give its fixed port), and for control commands on
+  // 127.0.0.1:*control when given (0: any free port). Throws std::runtime_error when
+  // a port is taken.
   explicit FakeGateway(std::uint16_t port, std::optional<std::uint16_t> control = std::nullopt);
   // Ends every connection, whatever its script is doing, and joins all threads.
   ~FakeGateway() override;
@@ -43,6 +46,9 @@ class FakeGateway : public ScriptedGateway {
   void Stall() override;
   void Listen() override;
 
+  std::string Server() override;
+  // The port it listens on, the one it was given or the free one it took.
+  std::uint16_t port() const;
   // The control channel's port; 0 without one.
   std::uint16_t controlPort() const;
   // Blocks until a QUIT command arrives or the time is up; true for QUIT.

@@ -66,6 +66,20 @@ void GatewayControl::Stall() { Command("STALL\n"); }
 void GatewayControl::Listen() { Command("LISTEN\n"); }
 void GatewayControl::Quit() { Command("QUIT\n"); }
 
+std::string GatewayControl::Server() {
+  if (!server_) {
+    std::string reply = Command("SERVER\n");  // " 127.0.0.1:<port>\n", or " \n"
+    while (!reply.empty() && (reply.front() == ' ' || reply.back() == '\n' || reply.back() == ' ')) {
+      if (reply.front() == ' ')
+        reply.erase(0, 1);
+      else
+        reply.pop_back();
+    }
+    server_ = reply;
+  }
+  return *server_;
+}
+
 std::vector<std::string> GatewayControl::Requests() {
   const std::string reply = Command("REQUESTS\n");  // " <count>\n" then "<n>\n<n bytes>" each
   std::string_view rest = reply;

@@ -3,6 +3,7 @@
 // tests that run in another process than the gateway, the Wine tests above all.
 // Portable: it uses the library's own platform sockets.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ namespace fake_gateway {
 // The environment variable in which the fake_gateway program tells the command it
 // runs where its control channel is (a port on 127.0.0.1).
 inline constexpr const char* kControlPortVariable = "MIVORA_FAKE_GATEWAY_CONTROL";
+// And, when it took a port of its own, where its gateway is ("127.0.0.1:port"), for a
+// command that writes Mivora.ini's [CONEXAO] SERVIDOR without the control channel.
+inline constexpr const char* kServerVariable = "MIVORA_TEST_SERVIDOR";
 
 class GatewayControl : public ScriptedGateway {
  public:
@@ -28,6 +32,7 @@ class GatewayControl : public ScriptedGateway {
   void Refuse() override;
   void Stall() override;
   void Listen() override;
+  std::string Server() override;
   void Quit();
 
  private:
@@ -36,6 +41,7 @@ class GatewayControl : public ScriptedGateway {
   std::string Command(std::string_view request);
 
   std::uint16_t port_;
+  std::optional<std::string> server_;  // asked once: the gateway's port does not change
 };
 
 }  // namespace fake_gateway

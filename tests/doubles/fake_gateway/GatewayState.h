@@ -50,7 +50,10 @@ struct FakeGateway::State {
   };
 
   std::uint16_t port;
+  bool ownPort;  // bound to any free port (asked for 0), not to a fixed one
   std::uint16_t controlPort = 0;
+  // "127.0.0.1:port" on a port of its own; empty on a fixed one.
+  std::string Server() const { return ownPort ? "127.0.0.1:" + std::to_string(port) : std::string(); }
   Fd stopRead, stopWrite;  // written once at the end: every wait sees it
   Fd wakeRead, wakeWrite;  // tells the acceptor to look at the wanted mode
 
@@ -65,6 +68,7 @@ struct FakeGateway::State {
 
   // Owned by the acceptor thread.
   Fd listener;
+  Fd held;  // while refusing: the port, bound and not listening
   Fd control;
   std::vector<Fd> fillers;
   std::list<std::unique_ptr<Connection>> connections;

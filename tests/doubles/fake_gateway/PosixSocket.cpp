@@ -25,16 +25,26 @@ void Fd::Reset() {
 
 void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
-Fd ListenOn(std::uint16_t port, int backlog) {
+Fd BindTo(std::uint16_t port, bool shared) {
   Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.open()) Fail("socket");
   const int on = 1;
   ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (shared) ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
   const sockaddr_in address = Loopback(port);
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     Fail("bind 127.0.0.1:" + std::to_string(port));
   }
-  if (::listen(fd.get(), backlog) != 0) Fail("listen");
+  return fd;
+}
+
+void StartListening(int fd, int backlog) {
+  if (::listen(fd, backlog) != 0) Fail("listen");
+}
+
+Fd ListenOn(std::uint16_t port, int backlog) {
+  Fd fd = BindTo(port, false);
+  StartListening(fd.get(), backlog);
   return fd;
 }
 

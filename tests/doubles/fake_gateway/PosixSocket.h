@@ -37,6 +37,11 @@ sockaddr_in Loopback(std::uint16_t port);
 
 // Listens on 127.0.0.1:port (0: any free port) with the given backlog.
 Fd ListenOn(std::uint16_t port, int backlog);
+// Bound to 127.0.0.1:port (0: any free port), not listening yet: a connect to it is
+// refused. `shared` (SO_REUSEPORT): another socket of this program may be bound to the
+// same port before this one closes, so that the port is never free in between.
+Fd BindTo(std::uint16_t port, bool shared);
+void StartListening(int fd, int backlog);
 // Connects without waiting (the socket is non-blocking unless `blocking`); the
 // result of the connect is not looked at.
 Fd ConnectTo(std::uint16_t port, bool blocking);

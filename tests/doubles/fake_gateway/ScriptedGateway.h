@@ -24,6 +24,10 @@ class ScriptedGateway {
   // The gateway port takes no connection: a connect hangs in the handshake until Listen.
   virtual void Stall() = 0;
   virtual void Listen() = 0;
+  // Where Mivora.ini's [CONEXAO] SERVIDOR must point for the calls to reach it
+  // ("127.0.0.1:port") when it listens on a port of its own; empty when it listens
+  // on the build's fixed port, the built-in endpoint's.
+  virtual std::string Server() = 0;
 };
 
 }  // namespace fake_gateway

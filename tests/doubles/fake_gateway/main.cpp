@@ -3,11 +3,13 @@
 //   fake_gateway --port P [--control-port C] [--script FILE] [--lifetime SECONDS]
 //                [-- COMMAND ARGS...]
 //
-// Listens on 127.0.0.1:P as the gateway and on 127.0.0.1:C for control commands
-// (C = 0 or absent: any free port). --script sets the reply for connections that
+// Listens on 127.0.0.1:P as the gateway (P = 0: any free port, the gateway's own;
+// the tests of the built-in endpoint give its fixed port) and on 127.0.0.1:C for
+// control commands (C = 0 or absent: any free port). --script sets the reply for connections that
 // have no script of their own (see Script.h for the format). With a COMMAND it is
 // a wrapper: the gateway is listening before the command starts, the command finds
-// the control port in MIVORA_FAKE_GATEWAY_CONTROL, and the program ends with the
+// the control port in MIVORA_FAKE_GATEWAY_CONTROL and, on a port of its own, the
+// gateway in MIVORA_TEST_SERVIDOR ("127.0.0.1:port", for [CONEXAO] SERVIDOR), and the program ends with the
 // command's exit status. Without one it serves until a QUIT command or the
 // lifetime (default 600 s) runs out.
 #include <signal.h>
@@ -22,6 +24,7 @@
 
 #include "fake_gateway/FakeGateway.h"
 #include "fake_gateway/GatewayControl.h"
+#include "fake_gateway/ProgramOptions.h"
 #include "fake_gateway/RunCommand.h"
 
 namespace {
@@ -35,32 +38,14 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long port = -1;
-  long controlPort = 0;
-  long lifetime = 600;
-  std::string scriptFile;
-  std::vector<char*> command;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      command.assign(argv + i + 1, argv + argc);
-      break;
-    }
-    if (i + 1 >= argc) return Usage();
-    const char* value = argv[++i];
-    if (arg == "--port") {
-      port = std::strtol(value, nullptr, 10);
-    } else if (arg == "--control-port") {
-      controlPort = std::strtol(value, nullptr, 10);
-    } else if (arg == "--lifetime") {
-      lifetime = std::strtol(value, nullptr, 10);
-    } else if (arg == "--script") {
-      scriptFile = value;
-    } else {
-      return Usage();
-    }
-  }
-  if (port <= 0 || port > 65535 || controlPort < 0 || controlPort > 65535 || lifetime <= 0) return Usage();
+  const auto options = fake_gateway::ParseOptions(argc, argv, {"--port", "--control-port", "--lifetime", "--script"});
+  if (!options) return Usage();
+  const long port = options->Number("--port", -1);
+  const long controlPort = options->Number("--control-port", 0);
+  const long lifetime = options->Number("--lifetime", 600);
+  const std::string scriptFile = options->Text("--script");
+  const std::vector<char*>& command = options->command;
+  if (port < 0 || port > 65535 || controlPort < 0 || controlPort > 65535 || lifetime <= 0) return Usage();
   signal(SIGPIPE, SIG_IGN);
 
   try {
@@ -72,10 +57,13 @@ int main(int argc, char** argv) {
       text << file.rdbuf();
       gateway.SetDefault(fake_gateway::Script::Parse(text.str()));
     }
-    std::cerr << "fake_gateway: gateway on 127.0.0.1:" << port << ", control on 127.0.0.1:" << gateway.controlPort()
-              << "\n";
+    std::cerr << "fake_gateway: gateway on 127.0.0.1:" << gateway.port()
+              << ", control on 127.0.0.1:" << gateway.controlPort() << "\n";
     if (!command.empty()) {
       setenv(fake_gateway::kControlPortVariable, std::to_string(gateway.controlPort()).c_str(), 1);
+      if (const std::string server = gateway.Server(); !server.empty()) {
+        setenv(fake_gateway::kServerVariable, server.c_str(), 1);
+      }
       return fake_gateway::RunCommand(command, "fake_gateway");
     }
     gateway.WaitForQuit(std::chrono::seconds(lifetime));

@@ -65,9 +65,9 @@ class NativeHarness : public cases::Harness {
 
   fake_gateway::ScriptedGateway& Gateway() override { return gateway_; }
 
-  // In a lane of its own, pointed at the lane's gateway (fixtures::ForOwnGateway).
+  // Pointed at the gateway when it is on a port of its own (fixtures::ForGateway).
   void WriteIni(std::string_view bytes) override {
-    const std::string text = fixtures::ForOwnGateway(bytes);
+    const std::string text = fixtures::ForGateway(bytes, gateway_.Server());
     std::ofstream("Mivora.ini", std::ios::binary | std::ios::trunc)
         .write(text.data(), static_cast<std::streamsize>(text.size()));
   }

@@ -38,12 +38,20 @@ class WineCaller : public cases::Caller {
 
 class WineHarness : public cases::Harness {
  public:
-  WineHarness() : control_(fake_gateway::GatewayControl::PortFromEnvironment()) {}
+  // Through the built-in endpoint: Mivora.ini stays as the test wrote it, even when
+  // the fake gateway is on a port of its own (it sits behind a front that is the
+  // built-in endpoint, as the HTTPS tests' TLS gateway).
+  enum class Reach { kTheGateway, kTheBuiltInEndpoint };
+  explicit WineHarness(Reach reach = Reach::kTheGateway)
+      : control_(fake_gateway::GatewayControl::PortFromEnvironment()), reach_(reach) {}
 
   fake_gateway::ScriptedGateway& Gateway() override { return control_; }
 
-  // In a lane of its own, pointed at the lane's gateway (fixtures::ForOwnGateway).
-  void WriteIni(std::string_view bytes) override { dir_.Write(L"Mivora.ini", fixtures::ForOwnGateway(bytes)); }
+  // Pointed at the gateway when it is on a port of its own (fixtures::ForGateway).
+  void WriteIni(std::string_view bytes) override {
+    dir_.Write(L"Mivora.ini", reach_ == Reach::kTheBuiltInEndpoint ? std::string(bytes)
+                                                                   : fixtures::ForGateway(bytes, control_.Server()));
+  }
 
   cases::Outcome Send(std::u16string_view number, std::u16string_view message) override {
     const Outcome outcome = wine_host::Send(number, message);
@@ -67,6 +75,7 @@ class WineHarness : public cases::Harness {
 
   ScopedWorkDir dir_;
   fake_gateway::GatewayControl control_;
+  Reach reach_;
 };
 
 }  // namespace wine_host

@@ -23,12 +23,11 @@ TEST_F(ConexaoSend, ValidValues) { cases::CheckValidConnectionValues(harness); }
 
 // A second gateway that only SERVIDOR leads to; the built-in one hears nothing.
 TEST_F(ConexaoSend, ServerLeadsToAnotherPort) {
-  constexpr std::uint16_t kOtherPort = MIVORA_OTHER_GATEWAY_PORT;
-  fake_gateway::FakeGateway other(kOtherPort);
+  fake_gateway::FakeGateway other(0);
   other.Push(fake_gateway::Script::Http("200 OK", "777"));
   harness.WriteIni(
       "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n[CONEXAO]\r\nSERVIDOR=http://localhost:" +
-      std::to_string(kOtherPort) + "\r\n");
+      std::to_string(other.port()) + "\r\n");
   const cases::Outcome outcome = harness.Send(u"1198765432", u"Oi");
   EXPECT_EQ(outcome.result, 1);
   EXPECT_EQ(outcome.text, u"777");

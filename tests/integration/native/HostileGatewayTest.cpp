@@ -7,7 +7,7 @@
 #include "harness/native/NativeHarness.h"
 
 TEST(HostileGateway, EveryCaseEndsWithItsOutcomeAndTheHostCarriesOn) {
-  fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT));
+  fake_gateway::FakeGateway gateway(0);
   native_host::NativeHarness harness(gateway);
   cases::CheckHostileGateways(harness, cases::ResetSeenAs::kReset);
   EXPECT_TRUE(harness.inputsGivenBack());

@@ -8,9 +8,9 @@
 using fake_gateway::Script;
 
 TEST(HttpClient, ResolvesTheNameAndKeepsThePortOutOfTheHead) {
-  fake_gateway::FakeGateway gateway(MIVORA_GATEWAY_PORT);
+  fake_gateway::FakeGateway gateway(0);
   gateway.Push(Script::Http("200 OK", "4711"));
-  const http::Endpoint endpoint{"localhost", MIVORA_GATEWAY_PORT, 2000, 3000};
+  const http::Endpoint endpoint{"localhost", gateway.port(), 2000, 3000};
   {
     http::HttpClient client(endpoint);
     EXPECT_EQ(client.Get("/api/Mivora/?a=1"), u"4711");

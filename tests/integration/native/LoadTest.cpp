@@ -11,7 +11,7 @@
 
 TEST(Load, SixtyFourThreadsEachGetTheirOwnOutcomes) {
   constexpr int kThreads = 64;
-  fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT));
+  fake_gateway::FakeGateway gateway(0);
   native_host::NativeHarness harness(gateway);
   const std::size_t textsBefore = boundary::OutcomeTextsHeld();
   cases::CheckConcurrentCallers(harness, kThreads, 100);
@@ -20,7 +20,7 @@ TEST(Load, SixtyFourThreadsEachGetTheirOwnOutcomes) {
 }
 
 TEST(Load, ManyCallsReusingRetornoKeepMemoryFlat) {
-  fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT));
+  fake_gateway::FakeGateway gateway(0);
   native_host::NativeHarness harness(gateway);
   const std::size_t textsBefore = boundary::OutcomeTextsHeld();
   cases::CheckMemoryStaysFlat(harness, MIVORA_LOAD_CALLS);

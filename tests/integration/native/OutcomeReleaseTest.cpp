@@ -182,10 +182,10 @@ TEST_F(OutcomeRelease, WholeCallsFromAnEmptyRetornoKeepMemoryFlat) {
   constexpr int kCalls = MIVORA_RELEASE_LOAD_CALLS;
   constexpr int kWarmUp = kCalls / 10;
   constexpr std::size_t kMaxGrowth = 4u << 20;  // a leak of 126 bytes per call would pass it by 100 000 calls
-  fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT));
+  fake_gateway::FakeGateway gateway(0);
   gateway.SetDefault(fake_gateway::Script::Http("200 OK", "48151623"));
   const native_host::ScopedWorkDir dir;
-  std::ofstream("Mivora.ini", std::ios::binary) << fixtures::ForOwnGateway(fixtures::kIni);
+  std::ofstream("Mivora.ini", std::ios::binary) << fixtures::ForGateway(fixtures::kIni, gateway.Server());
   mivora_char* n = mivora_make_textz(u"1198765432");
   mivora_char* m = mivora_make_textz(u"Pedido 4711 enviado hoje");
   const bool sanitized = native_host::kSanitized;  // their allocator keeps freed memory

@@ -14,7 +14,7 @@ using native_host::NativeHarness;
 
 class Send : public ::testing::Test {
  protected:
-  fake_gateway::FakeGateway gateway{fixtures::GatewayPort(MIVORA_GATEWAY_PORT)};
+  fake_gateway::FakeGateway gateway{0};
   NativeHarness harness{gateway};
 };
 
@@ -28,7 +28,7 @@ TEST_F(Send, Timeouts) { cases::CheckTimeouts(harness); }
 
 // The control channel the Wine tests script the gateway through, driving the same cases.
 TEST(FakeGatewayControl, DrivesTheSameCases) {
-  fake_gateway::FakeGateway gateway(fixtures::GatewayPort(MIVORA_GATEWAY_PORT), 0);
+  fake_gateway::FakeGateway gateway(0, 0);
   fake_gateway::GatewayControl control(gateway.controlPort());
   NativeHarness harness(control);
   cases::CheckRequests(harness);

@@ -15,10 +15,8 @@ using fixtures::Repeat;
 
 namespace {
 
-const std::u16string kInvalidNumberText = u"Número do celular inválido.";
-const std::u16string kMessageTooLongText = u"Mensagem extensa. Máximo de 160 caracteres.";
-// With no Mivora.ini in the working directory, a call that passes both checks ends here.
-const std::u16string kNoIniFileText = u"Arquivo Mivora.ini não existe.";
+// With no Mivora.ini in the working directory, a call that passes both checks ends
+// with fixtures::kNoIniFile.
 
 class Boundary : public ::testing::Test {
  protected:
@@ -44,20 +42,21 @@ TEST_F(Boundary, InputChecksInOrder) {
     std::u16string text;
   };
   const Case cases[] = {
-      {"9 units", u"119876543", u"oi", 0, kInvalidNumberText},
-      {"10 units", u"1198765432", u"oi", 0, kNoIniFileText},
-      {"11 units", u"11987654321", u"oi", 0, kInvalidNumberText},
-      {"empty number", u"", u"oi", 0, kInvalidNumberText},
-      {"leading space counts", u" 119876543", u"oi", 0, kNoIniFileText},
-      {"ten letters", u"abcdefghij", u"oi", 0, kNoIniFileText},
-      {"160 units", u"1198765432", Repeat(u"a", 160), 0, kNoIniFileText},
-      {"161 units", u"1198765432", Repeat(u"a", 161), 0, kMessageTooLongText},
+      {"9 units", u"119876543", u"oi", 0, fixtures::kInvalidNumber},
+      {"10 units", u"1198765432", u"oi", 0, fixtures::kNoIniFile},
+      {"11 units", u"11987654321", u"oi", 0, fixtures::kInvalidNumber},
+      {"empty number", u"", u"oi", 0, fixtures::kInvalidNumber},
+      {"leading space counts", u" 119876543", u"oi", 0, fixtures::kNoIniFile},
+      {"ten letters", u"abcdefghij", u"oi", 0, fixtures::kNoIniFile},
+      {"160 units", u"1198765432", Repeat(u"a", 160), 0, fixtures::kNoIniFile},
+      {"161 units", u"1198765432", Repeat(u"a", 161), 0, fixtures::kMessageTooLong},
       {"150 inside 20 blanks each side", u"1198765432", Repeat(u" ", 20) + Repeat(u"b", 150) + Repeat(u"\t", 20), 0,
-       kNoIniFileText},
-      {"80 surrogate pairs = 160 units", u"1198765432", Repeat(u"\U0001F600", 80), 0, kNoIniFileText},
-      {"80 pairs and a letter = 161 units", u"1198765432", Repeat(u"\U0001F600", 80) + u"x", 0, kMessageTooLongText},
-      {"number checked before message", u"123", Repeat(u"a", 500), 0, kInvalidNumberText},
-      {"empty message passes the check", u"1198765432", u"", 0, kNoIniFileText},
+       fixtures::kNoIniFile},
+      {"80 surrogate pairs = 160 units", u"1198765432", Repeat(u"\U0001F600", 80), 0, fixtures::kNoIniFile},
+      {"80 pairs and a letter = 161 units", u"1198765432", Repeat(u"\U0001F600", 80) + u"x", 0,
+       fixtures::kMessageTooLong},
+      {"number checked before message", u"123", Repeat(u"a", 500), 0, fixtures::kInvalidNumber},
+      {"empty message passes the check", u"1198765432", u"", 0, fixtures::kNoIniFile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,12 +72,12 @@ TEST_F(Boundary, NullInputsAreEmptyTexts) {
   bool balanced = false;
   EXPECT_EQ(CallChecked(Mivora().byName, nullptr, nullptr, &retorno, balanced), 0);
   EXPECT_TRUE(balanced);
-  EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(kInvalidNumberText));
+  EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(fixtures::kInvalidNumber));
 
   mivora_char* number = mivora_make_textz(u"1198765432");
   EXPECT_EQ(CallChecked(Mivora().byOrdinal, number, nullptr, &retorno, balanced), 0);
   EXPECT_TRUE(balanced);
-  EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(kNoIniFileText));
+  EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(fixtures::kNoIniFile));
   mivora_free_text(number);
 }
 
@@ -88,11 +87,11 @@ TEST_F(Boundary, EightBitNumberIsConvertedByItsCodePage) {
     std::uint16_t codePage;
     std::u16string text;
   } cases[] = {
-      {"1198765432", 1252, kNoIniFileText},
-      {"1198765432", 20127, kNoIniFileText},
-      {"119876543\xC3\xA9", 65001, kNoIniFileText},     // é in UTF-8: eleven bytes, ten characters
-      {"11987654\xC3\xA9", 65001, kInvalidNumberText},  // ten bytes, nine characters
-      {"11987654\xC3\xA9", 1252, kNoIniFileText},       // the same ten bytes in 1252 are ten characters
+      {"1198765432", 1252, fixtures::kNoIniFile},
+      {"1198765432", 20127, fixtures::kNoIniFile},
+      {"119876543\xC3\xA9", 65001, fixtures::kNoIniFile},     // é in UTF-8: eleven bytes, ten characters
+      {"11987654\xC3\xA9", 65001, fixtures::kInvalidNumber},  // ten bytes, nine characters
+      {"11987654\xC3\xA9", 1252, fixtures::kNoIniFile},       // the same ten bytes in 1252 are ten characters
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -116,7 +115,7 @@ TEST_F(Boundary, ConstantsAreNeverTouched) {
   bool balanced = false;
   EXPECT_EQ(CallChecked(Mivora().byName, constantNumber, nullptr, &retorno, balanced), 0);
   EXPECT_NE(retorno, constantRetorno);
-  EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(kNoIniFileText));
+  EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(fixtures::kNoIniFile));
   EXPECT_EQ(mivora_header_of(retorno)->ref_count, 1);
   EXPECT_EQ(mivora_header_of(constantRetorno)->ref_count, -1);
   EXPECT_EQ(Utf8(TextOf(constantRetorno)), "antes");
@@ -135,7 +134,7 @@ TEST_F(Boundary, ConstantTextsFromLiteralsAreReadAndLeftAsTheyAre) {
   const struct {
     const mivora_char* number;
     std::u16string outcome;
-  } cases[] = {{kTenUnits, kNoIniFileText}, {kNineUnits, kInvalidNumberText}};
+  } cases[] = {{kTenUnits, fixtures::kNoIniFile}, {kNineUnits, fixtures::kInvalidNumber}};
   for (const auto& c : cases) {
     mivora_char* retorno = nullptr;
     bool balanced = false;
@@ -183,7 +182,7 @@ TEST_F(Boundary, PreviousOutcomePassedBackDoesNotGrowMemory) {
     ASSERT_TRUE(balanced);
   }
   const SIZE_T after = privateBytes();
-  EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(kInvalidNumberText));
+  EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(fixtures::kInvalidNumber));
   // 100 000 outcomes kept would be several MB; given back each time they cost nothing.
   EXPECT_LT(after, before + 512 * 1024) << "before " << before << " after " << after;
   mivora_free_text(number);
@@ -206,7 +205,7 @@ TEST_F(Boundary, SixtyFourBitHostsSeeTheHeaderOfA64BitDelphiString) {
   mivora_char* retorno = nullptr;
   bool balanced = false;
   EXPECT_EQ(CallChecked(Mivora().byName, number.text(), message.text(), &retorno, balanced), 0);
-  EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(kNoIniFileText));
+  EXPECT_EQ(Utf8(TextOf(retorno)), Utf8(fixtures::kNoIniFile));
   EXPECT_EQ(mivora_header_of(number.text())->ref_count, 1);
   EXPECT_EQ(mivora_header_of(message.text())->ref_count, 1);
 

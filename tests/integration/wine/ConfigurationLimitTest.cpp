@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fixtures/Fixtures.h"
 #include "gateway/IniFile.h"
 #include "harness/wine/MivoraHost.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr std::size_t kLimit = gateway::kMaxIniFileBytes;
 const std::string kAccount = "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\nFROM=Loja\r\n";
-const std::u16string kParametros = u"Erro no Mivora.ini. Parâmetros inválidos.";
-const std::u16string kPrefixoTroca = u"regSMS.Mivora: ";  // the call went on to the gateway
 
 std::string Comments(std::size_t bytes) {
   const std::string line = "; " + std::string(60, 'c') + "\r\n";
@@ -29,10 +28,11 @@ TEST(ConfigurationLimit, ReadUpToTheLastWholeLineWithinTheFirstMiB) {
   const ScopedWorkDir dir;
   dir.Write(L"Mivora.ini", kAccount + Comments(3 * kLimit));
   const Outcome accepted = Send(u"1198765432", u"ola");
-  EXPECT_EQ(Utf8(accepted.text.substr(0, kPrefixoTroca.size())), Utf8(kPrefixoTroca)) << Utf8(accepted.text);
+  EXPECT_EQ(Utf8(accepted.text.substr(0, fixtures::kFailurePrefix.size())), Utf8(fixtures::kFailurePrefix))
+      << Utf8(accepted.text);
 
   dir.Write(L"Mivora.ini", Comments(kLimit) + kAccount);
   const Outcome beyond = Send(u"1198765432", u"ola");
   EXPECT_EQ(beyond.result, 0);
-  EXPECT_EQ(Utf8(beyond.text), Utf8(kParametros));
+  EXPECT_EQ(Utf8(beyond.text), Utf8(fixtures::kInvalidParameters));
 }

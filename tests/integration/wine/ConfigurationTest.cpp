@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cases/ConfigurationCases.h"
 #include "fixtures/Fixtures.h"
 #include "harness/wine/MivoraHost.h"
 
@@ -17,23 +18,15 @@ using fixtures::kNumber;
 
 namespace {
 
-const std::u16string kNoIniFileText = u"Arquivo Mivora.ini não existe.";
-const std::u16string kParametros = u"Erro no Mivora.ini. Parâmetros inválidos.";
-const std::u16string kWrongTypeText = u"Tipo de arquivo INI inválido.";
-const std::u16string kAceita;  // the configuration let the call through
-const std::string kValida = Account("TALVIREN", "usuario", "segredo", "Loja");
-
-std::string Utf16Le(std::string_view ascii) {
-  std::string bytes = "\xFF\xFE";
-  for (const char c : ascii) bytes += {c, '\0'};
-  return bytes;
-}
+const std::u16string kLetThrough;  // the configuration let the call through
+const std::string kValidAccount = Account("TALVIREN", "usuario", "segredo", "Loja");
 
 void ExpectOutcome(const Outcome& outcome, const std::u16string& expected) {
   EXPECT_TRUE(outcome.stackBalanced);
   EXPECT_EQ(outcome.result, 0);
-  if (expected == kAceita) {
-    EXPECT_EQ(Utf8(outcome.text.substr(0, fixtures::kPrefixo.size())), Utf8(fixtures::kPrefixo)) << Utf8(outcome.text);
+  if (expected == kLetThrough) {
+    EXPECT_EQ(Utf8(outcome.text.substr(0, fixtures::kFailurePrefix.size())), Utf8(fixtures::kFailurePrefix))
+        << Utf8(outcome.text);
   } else {
     EXPECT_EQ(Utf8(outcome.text), Utf8(expected));
   }
@@ -53,49 +46,20 @@ class Configuration : public ::testing::Test {
 
 }  // namespace
 
+// The shared table of files (cases/ConfigurationCases.h), also run on LeConfiguracao alone.
 TEST_F(Configuration, OutcomeOfEachFile) {
-  const std::string letters3000 = [] {
-    std::string text;
-    for (int i = 0; i < 3000; ++i) text += static_cast<char>('a' + i % 26);
-    return text;
-  }();
-  const struct {
-    const char* name;
-    std::string file;
-    std::u16string expected;
-  } cases[] = {
-      {"valid file", kValida, kAceita},
-      {"no section GERAL", "[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\nFROM=Loja\r\n", kParametros},
-      {"TIPO missing", "[GERAL]\r\n[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\nFROM=Loja\r\n", kParametros},
-      {"LOGIN missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nSENHA=segredo\r\nFROM=Loja\r\n", kParametros},
-      {"SENHA missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=usuario\r\nFROM=Loja\r\n", kParametros},
-      {"FROM missing", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=usuario\r\nSENHA=segredo\r\n", kParametros},
-      {"SENHA without \"=\"", "[GERAL]\r\nTIPO=TALVIREN\r\n[LOGIN]\r\nLOGIN=u\r\nSENHA\r\nFROM=f\r\n", kParametros},
-      {"keys in the wrong section", "[GERAL]\r\nTIPO=TALVIREN\r\nLOGIN=u\r\nSENHA=s\r\nFROM=f\r\n", kParametros},
-      {"empty file", "", kParametros},
-      {"type in lower case", Account("talviren", "usuario", "segredo", "Loja"), kWrongTypeText},
-      {"a missing key is found before a wrong type", "[GERAL]\r\nTIPO=talviren\r\n[LOGIN]\r\nLOGIN=u\r\n", kParametros},
-      {"type inside blanks and tabs", Account(" \t TALVIREN \t", "usuario", "segredo", "Loja"), kAceita},
-      {"type inside quoted blanks and tabs", Account("\"\t TALVIREN \"", "usuario", "segredo", "Loja"), kAceita},
-      {"empty SENHA", Account("TALVIREN", "usuario", "", "Loja"), kAceita},
-      {"a value of 3000 units", Account("TALVIREN", letters3000, "segredo", "Loja"), kAceita},
-      {"password containing erro", Account("TALVIREN", "usuario", "ferro123", "Loja"), kAceita},
-      {"erro across login and password", Account("TALVIREN", "usuer", "rota", "Loja"), kAceita},
-      {"a value equal to erro", Account("TALVIREN", "usuario", "segredo", "erro"), kAceita},
-      {"names in any letter case", "[geral]\ntipo=TALVIREN\n[Login]\nlogin=u\nSenha=s\nfrom=f\n", kAceita},
-      {"UTF-16 file", Utf16Le(kValida), kAceita},
-  };
-  for (const auto& c : cases) {
+  for (const cases::ConfigurationCase& c : cases::ConfigurationCases()) {
     SCOPED_TRACE(c.name);
-    dir.Write(L"Mivora.ini", c.file);
-    ExpectOutcome(Send(kNumber, u"ola"), c.expected);
+    DeleteFileW((dir.path() + L"\\Mivora.ini").c_str());
+    if (c.file) dir.Write(L"Mivora.ini", *c.file);
+    ExpectOutcome(Send(kNumber, u"ola"), c.failure.empty() ? kLetThrough : c.failure);
   }
 }
 
 TEST_F(Configuration, NoFileOrADirectoryOfThatName) {
-  ExpectOutcome(Send(kNumber, u"ola"), kNoIniFileText);
+  ExpectOutcome(Send(kNumber, u"ola"), fixtures::kNoIniFile);
   ASSERT_TRUE(CreateDirectoryW((dir.path() + L"\\Mivora.ini").c_str(), nullptr));
-  ExpectOutcome(Send(kNumber, u"ola"), kNoIniFileText);
+  ExpectOutcome(Send(kNumber, u"ola"), fixtures::kNoIniFile);
 }
 
 TEST_F(Configuration, OnlyTheWorkingDirectoryIsSearched) {
@@ -105,29 +69,29 @@ TEST_F(Configuration, OnlyTheWorkingDirectoryIsSearched) {
   HANDLE file = CreateFileW(besideDll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD written = 0;
-  WriteFile(file, kValida.data(), static_cast<DWORD>(kValida.size()), &written, nullptr);
+  WriteFile(file, kValidAccount.data(), static_cast<DWORD>(kValidAccount.size()), &written, nullptr);
   CloseHandle(file);
   const Outcome outcome = Send(kNumber, u"ola");
   DeleteFileW(besideDll.c_str());
-  ExpectOutcome(outcome, kNoIniFileText);
+  ExpectOutcome(outcome, fixtures::kNoIniFile);
 }
 
 TEST_F(Configuration, TheFileIsReadAnewOnEveryCall) {
   dir.Write(L"Mivora.ini", Account("talviren", "u", "s", "f"));
-  ExpectOutcome(Send(kNumber, u"ola"), kWrongTypeText);
-  dir.Write(L"Mivora.ini", kValida);
-  ExpectOutcome(Send(kNumber, u"ola"), kAceita);
+  ExpectOutcome(Send(kNumber, u"ola"), fixtures::kWrongIniType);
+  dir.Write(L"Mivora.ini", kValidAccount);
+  ExpectOutcome(Send(kNumber, u"ola"), kLetThrough);
   ASSERT_TRUE(DeleteFileW((dir.path() + L"\\Mivora.ini").c_str()));
-  ExpectOutcome(Send(kNumber, u"ola"), kNoIniFileText);
+  ExpectOutcome(Send(kNumber, u"ola"), fixtures::kNoIniFile);
 }
 
 TEST_F(Configuration, TheInputChecksComeFirst) {
   // Whatever the file, a bad number or text decides; without a file as well.
   for (const bool withFile : {false, true}) {
     SCOPED_TRACE(withFile ? "valid file" : "no file");
-    if (withFile) dir.Write(L"Mivora.ini", kValida);
-    ExpectOutcome(Send(u"123", u"ola"), u"Número do celular inválido.");
-    ExpectOutcome(Send(kNumber, std::u16string(161, u'a')), u"Mensagem extensa. Máximo de 160 caracteres.");
+    if (withFile) dir.Write(L"Mivora.ini", kValidAccount);
+    ExpectOutcome(Send(u"123", u"ola"), fixtures::kInvalidNumber);
+    ExpectOutcome(Send(kNumber, std::u16string(161, u'a')), fixtures::kMessageTooLong);
   }
 }
 
@@ -136,12 +100,12 @@ TEST_F(Configuration, AFileHeldWithoutSharingIsPresent) {
   // which the library reports like a file without keys, not like a missing file.
   // Under Wine the attribute query itself succeeds on such a file, so this does not
   // reach the directory-listing fallback that Windows needs for some locked files.
-  dir.Write(L"Mivora.ini", kValida);
+  dir.Write(L"Mivora.ini", kValidAccount);
   HANDLE held = CreateFileW((dir.path() + L"\\Mivora.ini").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const Outcome outcome = Send(kNumber, u"ola");
   CloseHandle(held);
-  ExpectOutcome(outcome, kParametros);
-  ExpectOutcome(Send(kNumber, u"ola"), kAceita);  // released: read as usual
+  ExpectOutcome(outcome, fixtures::kInvalidParameters);
+  ExpectOutcome(Send(kNumber, u"ola"), kLetThrough);  // released: read as usual
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "fixtures/Fixtures.h"
 #include "harness/wine/MivoraHost.h"
 
 namespace {
@@ -30,7 +31,7 @@ int HostSocketError() {
 
 TEST(ExtraCleanupHost, SendsAfterTheHostCleansUpWindowsSocketsTwice) {
   const wine_host::ScopedWorkDir dir;
-  dir.Write(L"Mivora.ini", kIni);
+  dir.Write(L"Mivora.ini", fixtures::ForOwnGateway(kIni));
   WSADATA data;
   ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
   const wine_host::Outcome first = wine_host::Send(u"1198765432", u"primeira");

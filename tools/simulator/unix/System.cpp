@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -71,6 +72,10 @@ int RunningCommand::Stop() {
   }
   status_ = ExitStatusOf(status);
   return *status_;
+}
+
+void SetCommandEnvironment(const std::string& name, const std::string& value) {
+  setenv(name.c_str(), value.c_str(), 1);
 }
 
 }  // namespace simulator

@@ -1,5 +1,7 @@
 #include "simulator/System.h"
 
+#include "simulator/CommandLine.h"
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -18,25 +20,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
   g_stopRequested = true;
   return TRUE;
-}
-
-// One argument as the C runtime's command-line parser reads it back: quoted when it
-// holds a blank or a quote (or is empty), with the backslashes before a quote doubled.
-std::string QuotedArgument(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
-  std::string quoted = "\"";
-  std::size_t backslashes = 0;
-  for (const char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, '\\');
-  return quoted + "\"";
 }
 
 HANDLE AsHandle(std::intptr_t process) { return reinterpret_cast<HANDLE>(process); }
@@ -65,11 +48,7 @@ void CatchStopRequests() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 bool StopRequested() { return g_stopRequested; }
 
 RunningCommand::RunningCommand(const std::vector<std::string>& command) : process_(0) {
-  std::string line;
-  for (const std::string& argument : command) {
-    if (!line.empty()) line += ' ';
-    line += QuotedArgument(argument);
-  }
+  std::string line = CommandLine(command);
   // The command writes where the simulator writes: its standard handles, passed on
   // explicitly (a redirected one is not a console the child would find by itself).
   STARTUPINFOA startup{};
@@ -109,6 +88,10 @@ int RunningCommand::Stop() {
   WaitForSingleObject(AsHandle(process_), INFINITE);
   status_ = 1;
   return *status_;
+}
+
+void SetCommandEnvironment(const std::string& name, const std::string& value) {
+  SetEnvironmentVariableA(name.c_str(), value.c_str());
 }
 
 }  // namespace simulator
