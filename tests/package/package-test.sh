@@ -39,12 +39,13 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 rm -rf "$work/unpacked" "$work/dist"
 mkdir -p "$work/unpacked" "$release"
 # One release for both test builds: the second finds it built (ninja does nothing).
+# The second release, from other folders, has a lock of its own.
 package() {
   local suffix=${again:-}
   (
     flock 9
     bash "$repo/scripts/package.sh" --build-dir-linux "$release/linux$suffix" "$@"
-  ) 9>"$release/lock"
+  ) 9>"$release/lock$suffix"
 }
 echo "=== scripts/package.sh"
 package --build-dir "$release/win32" --build-dir-win64 "$release/win64" --out "$work/dist"
@@ -54,6 +55,13 @@ artifacts=$(cd "$work/dist" && ls | grep -v '^SHA256SUMS$')
   fail "dist/SHA256SUMS does not list every package: $artifacts"
 echo "dist/SHA256SUMS verified:"
 sed 's/^/  /' "$work/dist/SHA256SUMS"
+# The second build from other folders runs beside the steps below, which mostly wait
+# on Wine; its bytes are compared with these at the end ("Packed again").
+rm -rf "$work/dist-again"
+again=-again package --build-dir "$release/win32-again" --build-dir-win64 "$release/win64-again" \
+  --out "$work/dist-again" >"$work/again.log" 2>&1 &
+again_pid=$!
+trap 'wait $again_pid 2>/dev/null || true' EXIT
 zips=("$work"/dist/Mivora-*-windows.zip)
 [ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "no single zip in $work/dist"
 zip=${zips[0]}
@@ -280,8 +288,7 @@ else
 fi
 
 echo "=== Packed again from other build folders: the same bytes"
-again=-again package --build-dir "$release/win32-again" --build-dir-win64 "$release/win64-again" \
-  --out "$work/dist-again" >/dev/null
+wait $again_pid || { cat "$work/again.log" >&2; fail "the second build from other folders failed"; }
 for artifact in $artifacts SHA256SUMS; do
   if ! cmp -s "$work/dist/$artifact" "$work/dist-again/$artifact"; then
     python3 "$here/zip-difference.py" "$work/dist/$artifact" "$work/dist-again/$artifact" >&2 || true
