@@ -104,10 +104,13 @@ ScopedWorkDir::ScopedWorkDir() {
   previous_ = buffer;
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
+  // A folder of its own: one a killed run left behind (a process id comes again)
+  // may still hold a Mivora.ini, so a name that exists is passed over.
   static unsigned counter = 0;
-  path_ =
-      std::wstring(temp) + L"mivora-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
-  CreateDirectoryW(path_.c_str(), nullptr);
+  do {
+    path_ = std::wstring(temp) + L"mivora-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++counter);
+  } while (!CreateDirectoryW(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
   SetCurrentDirectoryW(path_.c_str());
 }
 
