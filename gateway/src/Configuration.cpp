@@ -35,12 +35,6 @@ std::string_view WholeLinesOf(const platform::WorkingDirectoryFile& read) {
   return read.truncated() ? IniWholeLines(read.content()) : read.content();
 }
 
-// Names match without regard to ASCII letter case, as the reader's do.
-bool SameKey(std::u16string_view a, std::u16string_view b) {
-  const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
-}
-
 }  // namespace
 
 ConfigurationFile ReadConfigurationFile() {
@@ -102,7 +96,7 @@ std::vector<UnknownKey> ReadUnknownKeys() {
     const std::vector<std::u16string_view> known = KnownKeys(section);
     for (std::u16string& key : ReadIniKeyNames(WholeLinesOf(read), section)) {
       const bool isKnown =
-          std::any_of(known.begin(), known.end(), [&](std::u16string_view k) { return SameKey(k, key); });
+          std::any_of(known.begin(), known.end(), [&](std::u16string_view k) { return SameIniName(k, key); });
       if (!isKnown) unknown.push_back({section, std::move(key)});
     }
   }

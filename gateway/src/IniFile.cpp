@@ -44,11 +44,6 @@ char16_t FoldAscii(char16_t unit) {
   return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
-}
-
 enum class Encoding { kUtf16Le, kUtf16Be, kUtf8, kWindows1252 };
 
 // The file's encoding, from its start; bytes are left after the byte-order mark.
@@ -134,7 +129,7 @@ enum class Search { kSectionNotBegun, kInSection, kOver };
 // A header ends the current section and may begin the first of the wanted name.
 Search AfterHeader(Search search, std::u16string_view header, std::u16string_view section) {
   if (search == Search::kInSection) return Search::kOver;
-  if (search == Search::kSectionNotBegun && SameName(header, section)) return Search::kInSection;
+  if (search == Search::kSectionNotBegun && SameIniName(header, section)) return Search::kInSection;
   return search;
 }
 
@@ -159,7 +154,7 @@ void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
       Search& search = searches[i];
       if (line->isSection) {
         search = AfterHeader(search, line->name, wanted[i].section);
-      } else if (search == Search::kInSection && SameName(line->name, wanted[i].key)) {
+      } else if (search == Search::kInSection && SameIniName(line->name, wanted[i].key)) {
         search = Search::kOver;  // the first key of the name decides, even one without "="
         if (line->value) *values[i] = line->value->substr(0, kMaxIniValue);
       }
@@ -180,12 +175,17 @@ std::vector<std::u16string> ReadIniKeyNames(std::string_view bytes, std::u16stri
       return search != Search::kOver;
     }
     const bool comment = line->name.empty() || line->name.front() == u';';
-    const bool known =
-        std::any_of(names.begin(), names.end(), [&](const std::u16string& name) { return SameName(name, line->name); });
+    const bool known = std::any_of(names.begin(), names.end(),
+                                   [&](const std::u16string& name) { return SameIniName(name, line->name); });
     if (search == Search::kInSection && !comment && !known) names.emplace_back(line->name);
     return true;
   });
   return names;
+}
+
+bool SameIniName(std::u16string_view a, std::u16string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 std::string_view IniWholeLines(std::string_view bytes) {

@@ -51,6 +51,10 @@ void ReadIniValues(std::string_view bytes, std::span<const IniKey> wanted,
 // diagnostics: a key the library does not read may be a misspelt one.
 std::vector<std::u16string> ReadIniKeyNames(std::string_view bytes, std::u16string_view section);
 
+// Whether two section or key names are the same to the reader: ASCII letters match
+// without regard to case, every other unit only itself.
+bool SameIniName(std::u16string_view a, std::u16string_view b);
+
 // The bytes up to and with their last line end, in the file's own encoding. A file
 // cut at a size limit is read this way, so that no value is taken cut short and a
 // character cut in two cannot change how the lines before it decode.
