@@ -92,9 +92,10 @@ std::vector<UnknownKey> ReadUnknownKeys() {
   for (const ConfigurationKey& key : kConfigurationKeys) {
     if (std::find(sections.begin(), sections.end(), key.section) == sections.end()) sections.push_back(key.section);
   }
+  const std::string_view lines = WholeLinesOf(read);
   for (const std::u16string_view section : sections) {
     const std::vector<std::u16string_view> known = KnownKeys(section);
-    for (std::u16string& key : ReadIniKeyNames(WholeLinesOf(read), section)) {
+    for (std::u16string& key : ReadIniKeyNames(lines, section)) {
       const bool isKnown =
           std::any_of(known.begin(), known.end(), [&](std::u16string_view k) { return SameIniName(k, key); });
       if (!isKnown) unknown.push_back({section, std::move(key)});
